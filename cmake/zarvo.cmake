@@ -1,0 +1,34 @@
+# Helpers shared by the module and test folders.
+
+set(ZARVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# zarvo_module(<name> [DEPS <targets...>])
+# Builds every .cpp below the calling folder into the static library zarvo_<name>.
+# Module libraries may depend on each other in cycles (the core calls module hooks,
+# modules call core services); CMake repeats static libraries on the link line for that.
+function(zarvo_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER _srcs EXCLUDE REGEX "/demo/")
+  set(_target zarvo_${name})
+  add_library(${_target} STATIC ${_srcs})
+  target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${_target} PRIVATE ${ZARVO_WARNINGS})
+  if(ARG_DEPS)
+    target_link_libraries(${_target} PUBLIC ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZARVO_LIBRARIES ${_target})
+endfunction()
+
+# zarvo_test(<name> [LIBS <targets...>])
+# Builds every .cpp in the calling tests folder into test_<name>, run by CTest.
+function(zarvo_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_target test_${name})
+  add_executable(${_target} ${_srcs})
+  target_compile_options(${_target} PRIVATE ${ZARVO_WARNINGS})
+  target_link_libraries(${_target} PRIVATE zarvo_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZARVO_HEADLESS=1;SDL_AUDIODRIVER=dummy" TIMEOUT 300)
+endfunction()

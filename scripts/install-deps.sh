@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs every Debian package the engine, its tests, demo and benchmarks need.
+# Safe to run again; does nothing costly when all are present.
+set -e
+PKGS="build-essential cmake ninja-build ccache pkg-config git
+ libgtest-dev libgmock-dev
+ libsdl2-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri mesa-utils
+ libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+ libstb-dev libsndfile1-dev libfluidsynth-dev fluid-soundfont-gm
+ xvfb xauth clang libclang-rt-14-dev"
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends $missing
+fi

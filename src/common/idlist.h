@@ -1,0 +1,98 @@
+// Keyed list from integer ID to record, shared by the numbered-resource stores.
+//
+// A doubly linked list of (key, record) nodes kept in insertion order. Lookups return the
+// first node with a key. AddOrReplace walks from the head and replaces the record of a node
+// with the same key; it gives up early once the key falls strictly between a node's key and
+// the next node's key (stores add IDs mostly in ascending order, so a key in such a gap is
+// taken to be new) and then appends at the tail.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace zarvo {
+
+template <typename Record>
+class IdList {
+ public:
+  struct Node {
+    int key = 0;
+    std::unique_ptr<Record> record;
+    Node* prev = nullptr;
+    Node* next = nullptr;
+  };
+
+  IdList() = default;
+  IdList(const IdList&) = delete;
+  IdList& operator=(const IdList&) = delete;
+  ~IdList() { Clear(); }
+
+  // The first record with the key, or null.
+  Record* Find(int key) const {
+    for (Node* n = head_; n; n = n->next)
+      if (n->key == key) return n->record.get();
+    return nullptr;
+  }
+  bool Contains(int key) const { return Find(key) != nullptr; }
+
+  // Stores the record under the key (see the rule above) and returns it.
+  Record* AddOrReplace(int key, std::unique_ptr<Record> record) {
+    for (Node* n = head_; n; n = n->next) {
+      if (n->key == key) {
+        n->record = std::move(record);
+        return n->record.get();
+      }
+      if (n->next && n->key < key && key < n->next->key) break;
+    }
+    auto* node = new Node{key, std::move(record), tail_, nullptr};
+    (tail_ ? tail_->next : head_) = node;
+    tail_ = node;
+    ++count_;
+    return node->record.get();
+  }
+
+  // Unlinks the first node with the key and hands its record back to the caller (null when
+  // there is none), so that the owner can release what the record holds.
+  std::unique_ptr<Record> Remove(int key) {
+    for (Node* n = head_; n; n = n->next) {
+      if (n->key != key) continue;
+      (n->prev ? n->prev->next : head_) = n->next;
+      (n->next ? n->next->prev : tail_) = n->prev;
+      std::unique_ptr<Record> record = std::move(n->record);
+      delete n;
+      --count_;
+      return record;
+    }
+    return nullptr;
+  }
+
+  void Clear() {
+    Node* n = head_;
+    while (n) {
+      Node* next = n->next;
+      delete n;
+      n = next;
+    }
+    head_ = tail_ = nullptr;
+    count_ = 0;
+  }
+
+  std::size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  Node* Head() const { return head_; }
+  Node* Tail() const { return tail_; }
+
+  // Visits (key, record) in insertion order. The visitor may not change the list.
+  template <typename Fn>
+  void ForEach(Fn&& fn) const {
+    for (Node* n = head_; n; n = n->next) fn(n->key, *n->record);
+  }
+
+ private:
+  Node* head_ = nullptr;
+  Node* tail_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace zarvo
