@@ -9,6 +9,8 @@
 namespace zarvo {
 
 CoreData* GetCoreData();
+// The core's error-record setter: the record every module reports into.
+void SetCoreErrorRecord(ErrorRecord* record);
 ModuleHooks& GetModuleHooks();
 
 // Zeroes CoreData, sets its defaults and fills the module table.

@@ -9,6 +9,7 @@
 #include "platform/window/messages.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace zarvo::window {
 
@@ -124,5 +125,10 @@ int MessageBoxCount();
 // Starts / stops SDL's video subsystem; windows exist only in between.
 bool InitVideo();
 void QuitVideo();
+
+// Called with every SDL event the pump reads, before it becomes a message (the input
+// devices watch mouse motion and the wheel this way). Null removes the observer.
+using EventObserver = void (*)(const SDL_Event* event);
+void SetEventObserver(EventObserver observer);
 
 }  // namespace zarvo::window

@@ -1,0 +1,4 @@
+// Zarvo: every command of the engine.
+#pragma once
+
+#include "zarvo/core.h"

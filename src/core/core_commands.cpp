@@ -1,0 +1,118 @@
+#include "core/core_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "core/core_state.h"
+#include "platform/time/clock.h"
+
+namespace zarvo::core {
+
+namespace {
+// The classic C library generator: programs that seed it get the same sequence everywhere.
+uint32_t g_randomState = 1;
+std::string g_commandLine;
+}  // namespace
+
+uint32_t GetTimerMs() { return timing::TimeGetTime(); }
+
+void SeedRandom(uint32_t seed) { g_randomState = seed; }
+
+int RandomDraw() {
+  g_randomState = g_randomState * 214013u + 2531011u;
+  return static_cast<int>((g_randomState >> 16) & 0x7FFF);
+}
+
+int RandomInteger(int n) {
+  if (n <= 0) return 0;
+  int64_t value = 0;
+  if (n > 1000) value += int64_t(RandomDraw()) * 1000;
+  if (n > 100) value += int64_t(RandomDraw()) * 100;
+  if (n > 10) value += int64_t(RandomDraw()) * 10;
+  value += RandomDraw();
+  return static_cast<int>(value % (int64_t(n) + 1));
+}
+
+std::string GetDateText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
+  return text;
+}
+
+std::string GetTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+std::string GetCommandLineText() { return g_commandLine; }
+void SetCommandLineText(const std::string& text) { g_commandLine = text; }
+
+float Sin(float degrees) { return std::sin(degrees * kDegreesToRadians); }
+float Cos(float degrees) { return std::cos(degrees * kDegreesToRadians); }
+float Tan(float degrees) { return std::tan(degrees * kDegreesToRadians); }
+float ASin(float value) { return std::asin(value) * kRadiansToDegrees; }
+float ACos(float value) { return std::acos(value) * kRadiansToDegrees; }
+float ATan(float value) { return std::atan(value) * kRadiansToDegrees; }
+float ATan2(float y, float x) { return std::atan2(y, x) * kRadiansToDegrees; }
+
+float WrapAngle(float angle) {
+  if (!std::isfinite(angle)) return 0.0f;
+  angle -= std::trunc(angle / 360.0f) * 360.0f;
+  for (int i = 0; i < 10000 && (angle < 0.0f || angle >= 360.0f); ++i) angle += angle < 0.0f ? 360.0f : -360.0f;
+  return (angle < 0.0f || angle >= 360.0f) ? 0.0f : angle;
+}
+
+float EaseValue(float target, float current, float speed) {
+  return current + (target - current) / std::max(speed, 1.0f);
+}
+
+float EaseAngle(float target, float current, float speed) {
+  target = WrapAngle(target);
+  current = WrapAngle(current);
+  float difference = target - current;
+  if (difference < -180.0f) difference += 360.0f;
+  if (difference > 180.0f) difference -= 360.0f;
+  return WrapAngle(current + difference / std::max(speed, 1.0f));
+}
+
+float MoveAlongX(float x, float angle, float distance) { return x + std::sin(angle * kMoveDegreesToRadians) * distance; }
+float MoveAlongY(float y, float angle, float distance) { return y - std::sin(angle * kMoveDegreesToRadians) * distance; }
+float MoveAlongZ(float z, float angle, float distance) { return z + std::cos(angle * kMoveDegreesToRadians) * distance; }
+
+void WaitMilliseconds(uint32_t ms) {
+  const uint32_t start = timing::TimeGetTime();
+  while (timing::TimeGetTime() - start <= ms)
+    if (ProcessMessagesAndUpdate() == 1) return;
+}
+
+void WaitForKey() {
+  CoreState& s = State();
+  while (s.keyCode != 0)
+    if (ProcessMessagesAndUpdate() == 1) return;
+  while (s.keyCode == 0)
+    if (ProcessMessagesAndUpdate() == 1) return;
+}
+
+void WaitForMouse() {
+  CoreData& core = Core();
+  while (core.mouseButtons != 0)
+    if (ProcessMessagesAndUpdate() == 1) return;
+  while (core.mouseButtons == 0)
+    if (ProcessMessagesAndUpdate() == 1) return;
+}
+
+std::string GetLastKeyText() {
+  const char c = static_cast<char>(State().lastCharacter);
+  return c ? std::string(1, c) : std::string();
+}
+
+}  // namespace zarvo::core

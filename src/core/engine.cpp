@@ -1,0 +1,320 @@
+#include "core/engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core_state.h"
+#include "platform/time/clock.h"
+#include "platform/window/window.h"
+
+namespace zarvo {
+namespace core {
+
+CoreState& State() {
+  static CoreState state;
+  return state;
+}
+
+CoreData& Core() {
+  static CoreData core;
+  return core;
+}
+
+ModuleHooks& Hooks() {
+  static ModuleHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+// The string service: size > 0 allocates that many zeroed bytes into *text; size 0 frees it.
+// Texts handed out this way are freed by whoever asked for them through the same service.
+void AllocateString(char** text, int size) {
+  if (!text) return;
+  if (size > 0) {
+    *text = static_cast<char*>(std::calloc(static_cast<size_t>(size), 1));
+  } else {
+    std::free(*text);
+    *text = nullptr;
+  }
+}
+
+int ProcessMessagesService() { return ProcessMessages(); }
+
+void PrintStringService(const char* text, bool lineFeed) {
+  if (Hooks().PrintString) Hooks().PrintString(text, lineFeed);
+}
+
+void ChangeMouseCursorService(int index) { ChangeMouseCursor(index); }
+
+constexpr size_t kPathBuffer = 260;
+
+// Media files are looked for under a "media" folder: beside the program folder when one is
+// set, else under the working folder.
+void ResolveMediaPath(char* name) {
+  if (!name) return;
+  const CoreData& core = Core();
+  std::string path = core.programFolder.empty() ? std::string("media/") : core.programFolder + "/media/";
+  path += name;
+  if (path.size() >= kPathBuffer) return;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    std::memcpy(name, path.c_str(), path.size() + 1);
+  }
+}
+
+// With a media key of 0 (always, in this engine) media files are used as they are.
+void PrepareMediaFile(const char*) {}
+void ReleaseMediaFile(const char*) {}
+
+void ConstructModule(ModuleId id, bool sprites) {
+  ModuleHooks& hooks = Hooks();
+  const int i = static_cast<int>(id);
+  if (!hooks.present[i]) return;
+  ModuleEntry& m = hooks.modules[i];
+  State().started[i] = true;
+  if (m.Constructor) m.Constructor();
+  if (sprites) {
+    if (m.PassCoreData) m.PassCoreData(&Core(), 0);
+    if (m.SetErrorHandler) m.SetErrorHandler(Core().errorRecord);
+  } else {
+    if (m.SetErrorHandler) m.SetErrorHandler(Core().errorRecord);
+    if (m.PassCoreData) m.PassCoreData(&Core(), 0);
+  }
+}
+
+void StartModules() {
+  ModuleHooks& hooks = Hooks();
+  // The display is already constructed; its second pass takes the string service, clears
+  // the screen and acquires the back buffer.
+  State().started[static_cast<int>(ModuleId::Display)] = true;
+  if (auto pass = hooks.Module(ModuleId::Display).PassCoreData) pass(&Core(), 1);
+
+  ConstructModule(ModuleId::TwoD, false);
+  if (!State().started[static_cast<int>(ModuleId::Text)]) ConstructModule(ModuleId::Text, false);
+  ConstructModule(ModuleId::Images, false);
+  if (hooks.present[static_cast<int>(ModuleId::Images)]) {
+    if (hooks.LinkSpriteModule) hooks.LinkSpriteModule();
+    if (hooks.SetImageColorKey) hooks.SetImageColorKey(0, 0, 0);
+  }
+  ConstructModule(ModuleId::Sprites, true);
+  for (ModuleId id : {ModuleId::Input, ModuleId::System, ModuleId::Sounds, ModuleId::Music, ModuleId::Files,
+                      ModuleId::Ftp, ModuleId::MemoryBlocks, ModuleId::Video, ModuleId::Bitmaps,
+                      ModuleId::Multiplayer, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain,
+                      ModuleId::Objects, ModuleId::World, ModuleId::Maths, ModuleId::Particles})
+    ConstructModule(id, false);
+}
+
+void DestroyModule(ModuleId id) {
+  ModuleHooks& hooks = Hooks();
+  const int i = static_cast<int>(id);
+  if (!hooks.present[i] || !State().started[i]) return;
+  if (auto destructor = hooks.modules[i].Destructor) destructor();
+}
+
+void LoadCursors() {
+  CoreState& s = State();
+  s.cursors.fill(nullptr);
+  s.cursors[0] = window::LoadCursorFromFile("arrow.cur");
+  if (!s.cursors[0]) s.cursors[0] = window::SystemArrowCursor();
+  s.cursors[1] = window::LoadCursorFromFile("hourglass.cur");
+  if (!s.cursors[1]) s.cursors[1] = window::SystemWaitCursor();
+  for (int i = 2; i < 32; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pointer%d.cur", i);
+    s.cursors[i] = window::LoadCursorFromFile(name);
+  }
+}
+
+void FreeCursors() {
+  CoreState& s = State();
+  window::SetCursor(nullptr);
+  for (window::Cursor*& c : s.cursors) {
+    window::DestroyCursor(c);  // system cursors are left alone
+    c = nullptr;
+  }
+  s.currentCursor = nullptr;
+}
+
+}  // namespace
+}  // namespace core
+
+using core::Core;
+using core::Hooks;
+using core::State;
+
+CoreData* GetCoreData() { return &Core(); }
+ModuleHooks& GetModuleHooks() { return Hooks(); }
+bool IsDisplayConstructed() { return State().displayConstructed; }
+bool IsDisplayReady() { return State().displayReady; }
+bool IsModuleStarted(ModuleId id) { return State().started[static_cast<int>(id)]; }
+
+void SetCoreErrorRecord(ErrorRecord* record) {
+  SetErrorHandler(record);
+  Core().errorRecord = record;
+}
+
+void PrepareEngine() {
+  Core() = CoreData{};
+  CoreData& core = Core();
+  core.inkForeground = 0xFFFFFFFF;
+  core.inkBackground = 0;
+  core.passIndex = 0;
+  core.passCount = 1;
+  core.EscapeEndsProgram = 1;
+  core.mousePointerShown = 1;
+  ErrorRecord keep = State().programErrorRecord;
+  State() = core::CoreState{};
+  State().programErrorRecord = keep;
+  FillModuleHooks(Hooks());
+}
+
+int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title) {
+  CoreData& core = Core();
+  core::CoreState& s = State();
+  ModuleHooks& hooks = Hooks();
+  if (!window::InitVideo()) return 1;
+
+  // 1-3: the screen, and the window size for the mode.
+  s.screenWidth = window::GetScreenWidth();
+  s.screenHeight = window::GetScreenHeight();
+  core.windowWidth = core.displayWidth = width;
+  core.windowHeight = core.displayHeight = height;
+  core.displayDepth = depth;
+  core.windowX = core.windowY = 0;
+  if (mode == 2) {
+    const window::Rect area = window::GetWorkArea();
+    core.windowWidth = area.right - area.left;
+    core.windowHeight = area.bottom - area.top;
+  } else if (mode >= 3) {
+    core.windowWidth = s.screenWidth;
+    core.windowHeight = s.screenHeight;
+  }
+
+  // 4: the style.
+  uint32_t style = 0;
+  if (mode == 0 || (mode >= 2 && mode <= 4)) style = window::WS_POPUP;
+  else if (mode == 1) style = window::WS_OVERLAPPEDWINDOW;
+
+  // 5-7: cursors, names, class, centring.
+  core::LoadCursors();
+  const std::string windowName = title ? title : "Zarvo Application";
+  const std::string className = windowName + "12345";
+  if (!core.mainWindow) {
+    window::RegisterWindowClass(className, core::EngineWindowProc);
+    s.className = className;
+  }
+  core::ChangeMouseCursor(0);
+  if (mode == 1) {
+    core.windowX = (s.screenWidth - core.windowWidth) / 2;
+    core.windowY = (s.screenHeight - core.windowHeight) / 2;
+  }
+
+  // 8: the window (an adopted window keeps itself and takes the engine's procedure).
+  core.instance = instance;
+  if (core.mainWindow) {
+    window::SetWindowProc(core.mainWindow, core::EngineWindowProc);
+  } else {
+    core.mainWindow = window::CreateWindow(className, windowName, style, core.windowX, core.windowY,
+                                           core.windowWidth, core.windowHeight);
+    if (!core.mainWindow) return 1;
+  }
+
+  // 9: the display module.
+  ModuleEntry& display = hooks.Module(ModuleId::Display);
+  if (!hooks.present[static_cast<int>(ModuleId::Display)] || !display.Constructor || !display.Constructor())
+    return 1;
+  if (display.PassCoreData) display.PassCoreData(&core, 0);
+  if (display.SetErrorHandler) display.SetErrorHandler(core.errorRecord);
+  s.displayConstructed = true;
+  if (hooks.OverrideWindow) hooks.OverrideWindow(core.mainWindow);
+
+  // 11: the device.
+  core.WindowMode = mode;
+  if (hooks.CreateDisplay) hooks.CreateDisplay(core.windowWidth, core.windowHeight, depth, mode == 3 ? 1 : 0);
+
+  // 12.
+  if (core.errorRecord && core.errorRecord->code != 0) return 1;
+
+  // 13: services.
+  core.AllocateString = core::AllocateString;
+  core.ProcessMessages = core::ProcessMessagesService;
+  core.PrintString = core::PrintStringService;
+  core.ResolveMediaPath = core::ResolveMediaPath;
+  core.PrepareMediaFile = core::PrepareMediaFile;
+  core.ReleaseMediaFile = core::ReleaseMediaFile;
+  core.ChangeMouseCursor = core::ChangeMouseCursorService;
+
+  // 14.
+  core::StartModules();
+
+  // 15: show the window.
+  if (mode != 0) {
+    if (core.parentWindowId) {
+      if (hooks.ClearScreenToColour) hooks.ClearScreenToColour(0xFFFFFFFF);
+      window::MoveWindow(core.mainWindow, 0, 0, 640, 480);
+      window::ShowWindow(core.mainWindow, window::SW_SHOW);
+    } else {
+      if (hooks.ClearScreenToColour) hooks.ClearScreenToColour(0xFF000000);
+      window::InvalidateWindow(core.mainWindow);
+      window::ShowWindow(core.mainWindow, window::SW_SHOW);
+    }
+  }
+
+  // 16-17.
+  s.displayReady = true;
+  if (hooks.SelectTextFont) hooks.SelectTextFont("Fixedsys", 0);
+  const uint32_t start = timing::TimeGetTime();
+  while (timing::TimeGetTime() - start < 100) {
+    core::DrawFrame();
+    core::ProcessMessagesAndUpdate();
+  }
+  return 0;
+}
+
+void EngineShutdown() {
+  CoreData& core = Core();
+  core::CoreState& s = State();
+  ModuleHooks& hooks = Hooks();
+
+  core.queryList.Free();
+
+  for (ModuleId id : {ModuleId::Maths, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain, ModuleId::Objects,
+                      ModuleId::World, ModuleId::Particles, ModuleId::Multiplayer, ModuleId::Bitmaps,
+                      ModuleId::Video, ModuleId::MemoryBlocks, ModuleId::Ftp, ModuleId::Files, ModuleId::System,
+                      ModuleId::Input, ModuleId::Sounds, ModuleId::Music})
+    core::DestroyModule(id);
+
+  if (s.displayConstructed) {
+    // Every module is linked into the engine, so the 2D, sprite and image modules are
+    // destroyed too (their memory and device resources would otherwise outlive the engine).
+    core::DestroyModule(ModuleId::Sprites);
+    core::DestroyModule(ModuleId::Images);
+    core::DestroyModule(ModuleId::Text);
+    core::DestroyModule(ModuleId::TwoD);
+    if (hooks.LeaveFullScreen) hooks.LeaveFullScreen();
+    if (auto destructor = hooks.Module(ModuleId::Display).Destructor) destructor();
+    s.displayReady = false;
+    s.displayConstructed = false;
+  }
+
+  core::FreeTypedText();
+  if (core.mainWindow) {
+    window::DestroyWindow(core.mainWindow);
+    window::UnregisterWindowClass(s.className);
+    core.mainWindow = nullptr;
+  }
+  core::FreeCursors();
+  window::ClearMessageQueue();
+  window::QuitVideo();
+}
+
+int StartEngineForProgram() {
+  PrepareEngine();
+  State().programErrorRecord = ErrorRecord{};
+  SetCoreErrorRecord(&State().programErrorRecord);
+  return EngineStart(1, 640, 480, 32, nullptr, "");
+}
+
+}  // namespace zarvo

@@ -1,0 +1,136 @@
+// Frame pacing and the fixed order in which a frame calls the modules' hooks.
+#include "core/core_state.h"
+#include "core/frame_commands.h"
+#include "platform/time/clock.h"
+
+namespace zarvo::core {
+
+namespace {
+
+void TwoDPass() {
+  ModuleHooks& hooks = Hooks();
+  FrameState& f = State().frame;
+  if (f.firstPresent) {
+    if (hooks.EndFrameScene) hooks.EndFrameScene();
+    if (f.synced && hooks.PresentFrame) hooks.PresentFrame();
+  }
+  f.firstPresent = true;
+  if (hooks.BeginFrameScene) hooks.BeginFrameScene();
+  if (hooks.RestoreSpriteBackdrop) hooks.RestoreSpriteBackdrop();
+}
+
+void CameraLoop(bool skip2D) {
+  ModuleHooks& hooks = Hooks();
+  CoreData& core = Core();
+  const uint32_t mask = State().frame.cameraMask;
+  core.polygonsDrawn = 0;
+  core.drawCalls = 0;
+  hooks.BeginCameraPasses(skip2D ? 1 : 0);
+  for (;;) {
+    const int n = (hooks.GetRenderCameraIndex ? hooks.GetRenderCameraIndex() : 0) + 1;
+    bool draw = true;
+    int nextEnabled = 1;
+    if (n <= 32) {
+      draw = ((mask >> (n - 1)) & 1u) != 0;
+      nextEnabled = static_cast<int>((mask >> (n % 32)) & 1u);  // a shift of 32 wraps to bit 0
+    }
+    if (draw) {
+      for (core.passIndex = 0; core.passIndex < core.passCount; ++core.passIndex) {
+        if (hooks.BeginStencilEffects) hooks.BeginStencilEffects();
+        if (hooks.WorldDraw) hooks.WorldDraw();
+        if (hooks.CameraPassHook) hooks.CameraPassHook();
+        if (hooks.DrawTerrains) hooks.DrawTerrains(0);
+        if (hooks.DrawObjectsMainPass) hooks.DrawObjectsMainPass();
+        if (hooks.ParticlesDraw) hooks.ParticlesDraw();
+        if (hooks.DrawObjectsSortedPass) hooks.DrawObjectsSortedPass();
+        if (hooks.EndStencilEffects) hooks.EndStencilEffects();
+        if (hooks.DrawTerrains) hooks.DrawTerrains(1);
+        if (hooks.DrawObjectsOverlayPass) hooks.DrawObjectsOverlayPass();
+      }
+    }
+    if (!hooks.NextCameraPass || hooks.NextCameraPass(nextEnabled) != 0) break;
+  }
+}
+
+}  // namespace
+
+void DrawFrame() {
+  ModuleHooks& hooks = Hooks();
+  FrameState& f = State().frame;
+
+  if (f.minimumSpacingMs != 0 && timing::TimeGetTime() - f.lastFrameMs < f.minimumSpacingMs) return;
+  if (f.spacingMs != 0) {
+    while (timing::TimeGetTime() - f.lastFrameMs < f.spacingMs)
+      if (ProcessMessages() == 1) return;
+  } else {
+    RunPerFrameUpdates();
+  }
+
+  if (hooks.InputFrameHook) hooks.InputFrameHook();
+  f.lastFrameMs = timing::TimeGetTime();
+  if (!State().displayReady) return;
+
+  // With bit 0 of the mask clear the 2D work is skipped for this frame; the 3D pre-updates
+  // still run so that objects keep updating for the cameras that are drawn.
+  const bool skip2D = (f.cameraMask & 1u) == 0;
+  if (hooks.WorldPreUpdate) hooks.WorldPreUpdate();
+  if (hooks.ObjectsPreUpdate) hooks.ObjectsPreUpdate();
+  if (!skip2D) {
+    if (hooks.SaveSpriteBackdrop) hooks.SaveSpriteBackdrop();
+    if (!f.spritesAfterTwoD && hooks.DrawSprites) hooks.DrawSprites();
+    if (f.twoDBeforeCameras) TwoDPass();
+    if (f.spritesAfterTwoD && hooks.DrawSprites) hooks.DrawSprites();
+  }
+  if (hooks.BeginCameraPasses) CameraLoop(skip2D);
+  if (skip2D) return;
+  if (!f.twoDBeforeCameras) TwoDPass();
+  if (hooks.WorldPostUpdate) hooks.WorldPostUpdate();
+  if (hooks.ObjectsPostUpdate) hooks.ObjectsPostUpdate();
+}
+
+void EnableManualRender() {
+  FrameState& f = State().frame;
+  f.autoRender = false;
+  f.pumpSleep = false;
+  f.synced = false;
+}
+
+void DisableManualRender() {
+  FrameState& f = State().frame;
+  f.autoRender = true;
+  f.pumpSleep = true;
+  f.synced = true;
+}
+
+void RenderFrame() {
+  DrawFrame();
+  ProcessMessages();
+  RunPerFrameUpdates();
+  State().frame.synced = true;
+}
+
+void RenderFrameOnly() {
+  DrawFrame();
+  State().frame.synced = true;
+}
+
+void SetFrameRateLimit(int rate) {
+  FrameState& f = State().frame;
+  if (rate > 0) {
+    f.spacingMs = static_cast<uint32_t>(900 / rate);
+    f.minimumSpacingMs = 0;
+  } else if (rate == 0) {
+    f.spacingMs = f.minimumSpacingMs = 0;
+  } else {
+    f.spacingMs = 0;
+    f.minimumSpacingMs = static_cast<uint32_t>(-static_cast<int64_t>(rate));
+  }
+}
+
+void SetCameraMask(uint32_t mask) { State().frame.cameraMask = mask; }
+void SetTwoDBeforeCameras() { State().frame.twoDBeforeCameras = true; }
+void SetTwoDAfterCameras() { State().frame.twoDBeforeCameras = false; }
+void SetSpritesAfterTwoD() { State().frame.spritesAfterTwoD = true; }
+void SetSpritesBeforeTwoD() { State().frame.spritesAfterTwoD = false; }
+
+}  // namespace zarvo::core

@@ -1,0 +1,101 @@
+#include "support/engine_fixture.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "core/engine.h"
+#include "zarvo/core.h"
+
+namespace zarvo::test {
+
+void UseHeadlessMode() {
+  setenv("ZARVO_HEADLESS", "1", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+ClockScope::ClockScope(uint32_t startMs, uint32_t stepPerRead) : clock_(startMs, stepPerRead) {
+  timing::SetClock(&clock_);
+}
+ClockScope::~ClockScope() { timing::SetClock(nullptr); }
+
+void EngineTest::SetUp() { UseHeadlessMode(); }
+
+void EngineTest::TearDown() { StopEngine(); }
+
+int EngineTest::StartEngine(int mode, int width, int height, const char* title) {
+  PrepareEngine();
+  errors_ = ErrorRecord{};
+  SetCoreErrorRecord(&errors_);
+  core_ = GetCoreData();
+  time_.clock().SetStepPerRead(1);
+  const int result = EngineStart(mode, width, height, 32, nullptr, title);
+  time_.clock().SetStepPerRead(0);
+  started_ = true;
+  return result;
+}
+
+void EngineTest::StopEngine() {
+  if (!started_) return;
+  EngineShutdown();
+  started_ = false;
+}
+
+namespace {
+uint32_t SdlWindowId(window::Window* w) { return window::WindowId(w); }
+}  // namespace
+
+void EngineTest::PushKey(int sdlKeycode, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SdlWindowId(mainWindow());
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = sdlKeycode;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sdlKeycode);
+  SDL_PushEvent(&e);
+  Pump();
+}
+
+void EngineTest::PushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SdlWindowId(mainWindow());
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  SDL_PushEvent(&e);
+  Pump();
+}
+
+void EngineTest::PushMouseButton(int sdlButton, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SdlWindowId(mainWindow());
+  e.button.button = static_cast<uint8_t>(sdlButton);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+  Pump();
+}
+
+void EngineTest::PushMouseMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SdlWindowId(mainWindow());
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+  Pump();
+}
+
+void EngineTest::PushCloseRequest() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SdlWindowId(mainWindow());
+  SDL_PushEvent(&e);
+  Pump();
+}
+
+void EngineTest::Pump() { zarvo::ProcessMessages(); }
+
+}  // namespace zarvo::test
