@@ -1,0 +1,84 @@
+#include <cstring>
+
+#include "core/coredata.h"
+#include "core/errors.h"
+#include "files/files_state.h"
+#include "files/module.h"
+#include "platform/system/process.h"
+
+namespace zarvo::files {
+
+State& S() {
+  static State state;
+  return state;
+}
+
+bool ValidSlot(int slot) { return slot >= 1 && slot <= kMaxSlot; }
+
+std::FILE* OpenFile(int slot) { return ValidSlot(slot) ? S().slots[slot].file.get() : nullptr; }
+
+void CloseSlot(Slot& slot) {
+  slot.file.reset();
+  slot.end = false;
+  if (slot.keepsName) ReleaseName(slot.name);
+  slot.keepsName = false;
+  slot.name.clear();
+}
+
+std::optional<std::string> ResolveName(const std::string& file) {
+  char buffer[260] = {};
+  if (file.size() >= sizeof buffer || file.find('\0') != std::string::npos) return std::nullopt;
+  std::memcpy(buffer, file.data(), file.size());
+  CoreData* core = S().core;
+  if (core != nullptr && core->ResolveMediaPath != nullptr) {
+    core->ResolveMediaPath(buffer);
+    buffer[sizeof buffer - 1] = '\0';
+  }
+  return std::string(buffer);
+}
+
+void PrepareName(const std::string& name) {
+  CoreData* core = S().core;
+  if (core != nullptr && core->PrepareMediaFile != nullptr) core->PrepareMediaFile(name.c_str());
+}
+
+void ReleaseName(const std::string& name) {
+  CoreData* core = S().core;
+  if (core != nullptr && core->ReleaseMediaFile != nullptr) core->ReleaseMediaFile(name.c_str());
+}
+
+bool Constructor() {
+  for (Slot& slot : S().slots) CloseSlot(slot);
+  S().find = FindState{};
+  S().executedProcess = 0;
+  return true;
+}
+
+void Destructor() {
+  for (Slot& slot : S().slots) CloseSlot(slot);
+  S().find = FindState{};
+  S().maps.clear();
+  S().executedProcess = 0;
+  sys::ReapExitedChildren();
+}
+
+void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
+
+void PassCoreData(CoreData* core, int) {
+  S().core = core;
+  S().blocks = memblocks::GetBlockServices();
+}
+
+void RefreshD3D(int) {}
+
+ModuleEntry EntryPoints() {
+  ModuleEntry entry;
+  entry.Constructor = &Constructor;
+  entry.Destructor = &Destructor;
+  entry.SetErrorHandler = &SetErrorHandler;
+  entry.PassCoreData = &PassCoreData;
+  entry.RefreshD3D = &RefreshD3D;
+  return entry;
+}
+
+}  // namespace zarvo::files
