@@ -1,0 +1,179 @@
+// Entry points, font selection and style, measurement and the font list.
+#include <algorithm>
+#include <string_view>
+
+#include "core/coredata.h"
+#include "core/errors.h"
+#include "text/text_state.h"
+
+namespace zarvo::text {
+namespace {
+
+// Longest face name kept, as the 80-byte field of the font state.
+constexpr size_t kMaxFaceName = 79;
+
+struct Module {
+  CoreData* core = nullptr;
+  gfx::Device* device = nullptr;
+  ConsoleServices services;
+  std::unique_ptr<TextState> state;
+};
+
+Module& M() {
+  static Module module;
+  return module;
+}
+
+std::string FaceFrom(const char* name) {
+  std::string_view v = name ? std::string_view(name) : std::string_view();
+  return std::string(v.substr(0, std::min(v.size(), kMaxFaceName)));
+}
+
+}  // namespace
+
+TextState* State() { return M().state.get(); }
+CoreData* Core() { return M().core; }
+const ConsoleServices& Services() { return M().services; }
+void SetConsoleServices(const ConsoleServices& services) { M().services = services; }
+void SetDevice(gfx::Device* device) { M().device = device; }
+gfx::Device* GetDevice() { return M().device; }
+
+bool Constructor() {
+  M().state = std::make_unique<TextState>();
+  return true;
+}
+
+void Destructor() {
+  if (TextState* s = State()) ReleaseDeviceObjects(*s);
+  M().state.reset();
+}
+
+void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
+
+void PassCoreData(CoreData* core, int mode) {
+  M().core = core;
+  TextState* s = State();
+  if (!s) return;
+  s->textFormat = ChooseTextFormat();
+  RebuildFont(*s);
+}
+
+// The font selection survives a device reset; only device memory is released and rebuilt.
+void RefreshD3D(int mode) {
+  TextState* s = State();
+  if (!s) return;
+  if (mode == 0) {
+    ReleaseDeviceObjects(*s);
+  } else {
+    s->textFormat = ChooseTextFormat();
+    CreateAtlasTexture(*s);
+    CreateTextDeviceObjects(*s);
+  }
+}
+
+ModuleEntry EntryPoints() {
+  ModuleEntry e;
+  e.Constructor = &Constructor;
+  e.Destructor = &Destructor;
+  e.SetErrorHandler = &SetErrorHandler;
+  e.PassCoreData = &PassCoreData;
+  e.RefreshD3D = &RefreshD3D;
+  return e;
+}
+
+const FontAtlas* Atlas() { return State() ? &State()->atlas : nullptr; }
+int AtlasBuildCount() { return State() ? State()->atlasBuilds : 0; }
+uint32_t TextColour() { return State() ? State()->textColour : 0; }
+uint32_t BackgroundColour() { return State() ? State()->backColour : 0; }
+
+void SelectTextFont(const char* name) {
+  TextState* s = State();
+  if (!s) return;
+  s->faceName = FaceFrom(name);
+  RebuildFont(*s);
+}
+
+void SelectTextFontWithSet(const char* name, int characterSet) {
+  TextState* s = State();
+  if (!s) return;
+  s->faceName = FaceFrom(name);
+  s->charSet = characterSet;
+  RebuildFont(*s);
+}
+
+void ChooseTextSize(int size) {
+  TextState* s = State();
+  if (!s) return;
+  size = std::clamp(size, 1, 100);
+  if (size == s->size) return;
+  s->size = size;
+  RebuildFont(*s);
+}
+
+namespace {
+void SetStyle(bool bold, bool italic) {
+  TextState* s = State();
+  if (!s) return;
+  s->bold = bold;
+  s->italic = italic;
+  RebuildFont(*s);
+}
+void SetOpaque(bool opaque) {
+  TextState* s = State();
+  if (!s) return;
+  s->opaque = opaque;
+  RebuildFont(*s);
+}
+}  // namespace
+
+void UsePlainText() { SetStyle(false, false); }
+void UseItalicText() { SetStyle(false, true); }
+void UseBoldText() { SetStyle(true, false); }
+void UseBoldItalicText() { SetStyle(true, true); }
+void MakeTextBackgroundOpaque() { SetOpaque(true); }
+void MakeTextBackgroundClear() { SetOpaque(false); }
+
+void SetTextColour(int alpha, int red, int green, int blue) {
+  TextState* s = State();
+  if (!s) return;
+  s->textColour = (uint32_t(uint8_t(alpha)) << 24) | (uint32_t(uint8_t(red)) << 16) |
+                  (uint32_t(uint8_t(green)) << 8) | uint32_t(uint8_t(blue));
+}
+
+std::string QueryTextFont() { return State() ? State()->faceName : std::string(); }
+int QueryTextSize() { return State() ? State()->size : 0; }
+int QueryTextStyle() { return State() ? int(State()->bold) * 2 + int(State()->italic) : 0; }
+int QueryTextOpaque() { return State() && State()->opaque ? 1 : 0; }
+
+int MeasureTextWidth(const char* text) {
+  const TextState* s = State();
+  if (!s || !text) return 0;
+  int width = 0;
+  for (const char* p = text; *p; ++p) {
+    const uint8_t c = static_cast<uint8_t>(*p);
+    if (c > 31) width += s->atlas.advance[c];
+  }
+  return width;
+}
+
+int MeasureTextHeight(const char* text) {
+  const TextState* s = State();
+  if (!s || !text) return 0;
+  int height = 0;
+  for (const char* p = text; *p; ++p) {
+    const uint8_t c = static_cast<uint8_t>(*p);
+    if (c > 31) height = std::max(height, s->atlas.height[c]);
+  }
+  return height;
+}
+
+void ListFonts() {
+  CoreData* core = Core();
+  if (!core) return;
+  QueryList& list = core->queryList;
+  list.Reset();
+  for (const std::string& name : fonts::ListFontFamilies()) list.Append(name);
+  list.hasEntries = list.count > 0;
+}
+
+}  // namespace zarvo::text

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "core/coredata.h"
+#include "core/errors.h"
+#include "text/module.h"
+
+namespace zarvo::text {
+namespace {
+
+TEST(TextStrings, NumberFormatting) {
+  EXPECT_EQ(BinaryText(5), "%" + std::string(29, '0') + "101");
+  EXPECT_EQ(BinaryText(-1), "%" + std::string(32, '1'));
+  EXPECT_EQ(BinaryText(INT_MIN), "%1" + std::string(31, '0'));
+  EXPECT_EQ(HexText(0), "0");
+  EXPECT_EQ(HexText(0xBEEF), "BEEF");
+  EXPECT_EQ(HexText(-2), "FFFFFFFE");
+  EXPECT_EQ(NumberToText(42), "42");
+  EXPECT_EQ(NumberToText(-7), "-7");
+  EXPECT_EQ(NumberToText(0.5f), "0.5");
+  EXPECT_EQ(NumberToText(0.1f), "0.10000000149");
+  EXPECT_EQ(NumberToText(0.1), "0.1");
+  EXPECT_EQ(NumberToText(1e300), "1e+300");
+  EXPECT_EQ(CharacterText('A'), "A");
+  EXPECT_EQ(CharacterText(0x141), "A");  // the low byte
+  EXPECT_EQ(CharacterText(0), "");
+}
+
+TEST(TextStrings, SlicesAndTheirBounds) {
+  struct Case {
+    const char* what;
+    std::string got, expected;
+  } cases[] = {
+      {"leading 5 of abc", LeadingText("abc", 5), "abc"},
+      {"leading 2", LeadingText("abc", 2), "ab"},
+      {"leading 0", LeadingText("abc", 0), ""},
+      {"leading -3", LeadingText("abc", -3), ""},
+      {"leading of null", LeadingText(nullptr, 2), ""},
+      {"trailing 0", TrailingText("abc", 0), ""},
+      {"trailing 2", TrailingText("abc", 2), "bc"},
+      {"trailing 9", TrailingText("abc", 9), "abc"},
+      {"trailing -1", TrailingText("abc", -1), ""},
+      {"character at 2", CharacterAt("abc", 2), "b"},
+      {"character at 0", CharacterAt("abc", 0), ""},
+      {"character at 4", CharacterAt("abc", 4), ""},
+      {"character at -1", CharacterAt("abc", -1), ""},
+      {"character at in null", CharacterAt(nullptr, 1), ""},
+      {"blank 3", BlankText(3), "   "},
+      {"blank -1", BlankText(-1), ""},
+      {"reversed", ReversedText("abc"), "cba"},
+      {"reversed null", ReversedText(nullptr), ""},
+      {"lower", LowerCaseText("AbC1"), "abc1"},
+      {"upper", UpperCaseText("AbC1"), "ABC1"},
+      {"upper null", UpperCaseText(nullptr), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
+TEST(TextStrings, SearchesLengthsAndComparisons) {
+  EXPECT_EQ(TextLength("abc"), 3);
+  EXPECT_EQ(TextLength(nullptr), 0);
+  EXPECT_EQ(FindSubstring("z", "abc"), 0);
+  EXPECT_EQ(FindSubstring("bc", "abcbc"), 2);
+  EXPECT_EQ(FindSubstring("", "abc"), 1);
+  EXPECT_EQ(FindSubstring("a", nullptr), 0);
+  EXPECT_EQ(FindCharacter("b", "abcb"), 2);
+  EXPECT_EQ(FindLastCharacter("bx", "abcb"), 4);  // the first character of the first text
+  EXPECT_EQ(FindCharacter("z", "abc"), 0);
+  EXPECT_EQ(FindCharacter("", "abc"), 0);
+  EXPECT_EQ(FindLastCharacter(nullptr, "abc"), 0);
+  EXPECT_EQ(TextsEqual("abc", "abc"), 1);
+  EXPECT_EQ(TextsEqual("abc", "ABC"), 0);
+  EXPECT_EQ(TextsEqual(nullptr, ""), 1);
+  EXPECT_FLOAT_EQ(TextToFloat("  2.5xyz"), 2.5f);
+  EXPECT_FLOAT_EQ(TextToFloat(nullptr), 0.0f);
+  EXPECT_EQ(TextToInteger("-9000000000 apples"), -9000000000LL);
+  EXPECT_EQ(TextToInteger("x1"), 0);
+  EXPECT_EQ(TextToInteger(nullptr), 0);
+}
+
+TEST(TextStrings, AppendText) {
+  std::string target = "ab";
+  EXPECT_EQ(AppendText("cde", target), 4);
+  EXPECT_EQ(target, "abcde");
+  EXPECT_EQ(AppendText(nullptr, target), 1);
+  EXPECT_EQ(target, "abcde");
+}
+
+TEST(TextStrings, HugeBlankTextIsAnAllocationError) {
+  ErrorRecord errors;
+  zarvo::SetErrorHandler(&errors);
+  EXPECT_EQ(BlankText(INT_MAX), "");
+  EXPECT_EQ(errors.code, 101);
+  zarvo::SetErrorHandler(nullptr);
+}
+
+TEST(TextStrings, Tokens) {
+  ASSERT_TRUE(Constructor());
+  EXPECT_EQ(NextToken(","), "");  // nothing to tokenise yet
+  EXPECT_EQ(FirstToken(",,one, two,,three,", ", "), "one");
+  EXPECT_EQ(NextToken(", "), "two");
+  EXPECT_EQ(NextToken(","), "three");
+  EXPECT_EQ(NextToken(","), "");
+  EXPECT_EQ(NextToken(","), "");
+  EXPECT_EQ(FirstToken("a=b;c", "="), "a");
+  EXPECT_EQ(NextToken(";"), "b");  // delimiters may change between calls
+  EXPECT_EQ(NextToken(";"), "c");
+  EXPECT_EQ(FirstToken(nullptr, ","), "");
+  EXPECT_EQ(FirstToken(",,,", ","), "");
+  EXPECT_EQ(FirstToken("whole", nullptr), "whole");
+  Destructor();
+}
+
+}  // namespace
+}  // namespace zarvo::text
