@@ -1,0 +1,120 @@
+#include "input/module.h"
+
+#include <cstring>
+
+#include "input/input_state.h"
+#include "platform/window/window.h"
+
+namespace zarvo::input {
+namespace {
+
+std::unique_ptr<InputState>& Holder() {
+  static std::unique_ptr<InputState> state;
+  return state;
+}
+
+void ReleaseDevices(InputState& s) {
+  ReleaseControlDevice(s);
+  if (s.keyboard) inputdev::ReleaseKeyboard();
+  if (s.mouse) inputdev::ReleaseMouse();
+  s.keyboard = s.mouse = false;
+  std::memset(s.keys, 0, sizeof s.keys);
+  s.mouseState = {};
+}
+
+void ReleaseEverything(InputState& s) {
+  ReleaseDevices(s);
+  if (s.system) inputdev::ReleaseInputSystem();
+  s.system = false;
+}
+
+// A failed step of device set-up gives up on input altogether.
+void FailSetup(InputState& s, const char* message) {
+  ReleaseEverything(s);
+  RuntimeErrorMessage(message);
+}
+
+}  // namespace
+
+InputState* State() { return Holder().get(); }
+
+SDL_Window* TargetWindow() {
+  InputState* s = State();
+  if (!s || !s->core || !s->core->mainWindow) return nullptr;
+  return window::NativeWindow(s->core->mainWindow);
+}
+
+bool Constructor() {
+  Holder() = std::make_unique<InputState>();
+  InputState& s = *Holder();
+  s.system = inputdev::CreateInputSystem();
+  if (!s.system) {
+    RuntimeErrorMessage("Unable to create DirectInput interface");
+    return false;
+  }
+  return true;
+}
+
+void Destructor() {
+  if (InputState* s = State()) ReleaseEverything(*s);
+  Holder().reset();
+}
+
+void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
+
+void PassCoreData(CoreData* core, int) {
+  InputState* s = State();
+  if (!s) return;
+  s->core = core;
+  s->wheelTotal = 0;
+  ReleaseDevices(*s);
+  if (!s->system) return;
+
+  SDL_Window* target = TargetWindow();
+  if (!target) return FailSetup(*s, "Failed to set cooperative level for keyboard in input library");
+  if (!inputdev::AcquireKeyboard(target)) return FailSetup(*s, "Unable to access keyboard for input library");
+  s->keyboard = true;
+  if (!inputdev::AcquireMouse(target)) return FailSetup(*s, "Unable to access mouse for input library");
+  s->mouse = true;
+  SelectControlDevice(*s);
+}
+
+void RefreshD3D(int) {}
+
+void InputFrameHook() {}
+
+ModuleEntry EntryPoints() {
+  ModuleEntry entry;
+  entry.Constructor = Constructor;
+  entry.Destructor = Destructor;
+  entry.SetErrorHandler = SetErrorHandler;
+  entry.PassCoreData = PassCoreData;
+  entry.RefreshD3D = RefreshD3D;
+  return entry;
+}
+
+void ReadKeyboard(InputState& s) {
+  if (s.keyboard && inputdev::ReadKeyboard(s.keys)) return;
+  // Lost (the window went to the background): try to get it back, and read every key as up.
+  if (s.keyboard) inputdev::AcquireKeyboard(TargetWindow());
+  std::memset(s.keys, 0, sizeof s.keys);
+}
+
+void ReadMouse(InputState& s) {
+  bool ok = s.mouse && inputdev::ReadMouse(s.mouseState);
+  if (!ok && s.mouse) ok = inputdev::AcquireMouse(TargetWindow()) && inputdev::ReadMouse(s.mouseState);
+  if (!ok) {
+    s.mouseState = {};
+    return;
+  }
+  // Totals wrap as 32-bit counters do.
+  auto add = [](int32_t& total, int32_t delta) {
+    total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(delta));
+  };
+  add(s.moveX, s.mouseState.lX);
+  add(s.moveY, s.mouseState.lY);
+  add(s.moveZ, s.mouseState.lZ);
+  add(s.wheelTotal, s.mouseState.lZ);
+}
+
+}  // namespace zarvo::input
