@@ -38,7 +38,8 @@ bool AcquireMouse(SDL_Window* window);
 void ReleaseMouse();
 bool ReadMouse(MouseState& state);
 
-// What the event watch does with each event; exposed for tests that feed events directly.
+// What the event watch does with each event. Pumps must not forward events here as well: the
+// watch already sees every event SDL queues.
 void ObserveSdlEvent(const SDL_Event& event);
 
 // Places the system cursor at a position on the desktop.

@@ -11,7 +11,6 @@ namespace {
 
 struct PointerState {
   std::mutex lock;  // event watches may run on whichever thread pushes an event
-  bool watching = false;
   uint32_t keyboardWindow = 0;  // SDL window ids; 0 while not acquired
   uint32_t mouseWindow = 0;
   uint32_t focusedWindow = 0;
@@ -37,12 +36,9 @@ int WatchEvents(void*, SDL_Event* event) {
 // Caller holds the lock.
 void UpdateWatch(PointerState& p) {
   const bool wanted = p.keyboardWindow != 0 || p.mouseWindow != 0;
-  if (wanted == p.watching) return;
-  if (wanted)
-    SDL_AddEventWatch(WatchEvents, nullptr);
-  else
-    SDL_DelEventWatch(WatchEvents, nullptr);
-  p.watching = wanted;
+  // SDL forgets its watches when its event loop stops; removing first never adds a second one.
+  SDL_DelEventWatch(WatchEvents, nullptr);
+  if (wanted) SDL_AddEventWatch(WatchEvents, nullptr);
 }
 
 bool ForOurWindow(const PointerState& p, uint32_t windowId) {
