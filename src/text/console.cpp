@@ -6,10 +6,8 @@
 #include <string>
 
 #include "core/coredata.h"
-#include "core/engine.h"
 #include "platform/window/window.h"
 #include "text/text_state.h"
-#include "zarvo/core.h"
 
 namespace zarvo::text {
 namespace {
@@ -77,7 +75,7 @@ std::string FormatFloat(double value) {
 
 bool DisplayConstructed() {
   const ConsoleServices& sv = Services();
-  return sv.DisplayConstructed ? sv.DisplayConstructed() : IsDisplayConstructed();
+  return sv.DisplayConstructed && sv.DisplayConstructed();
 }
 
 }  // namespace
@@ -121,11 +119,7 @@ void PrintAtCursor(const char* text, bool lineFeed) {
 
 void ClearConsole() {
   const ConsoleServices& sv = Services();
-  if (sv.ClearScreenToColour) {
-    sv.ClearScreenToColour(0xFF000000);
-  } else if (GetModuleHooks().ClearScreenToColour) {
-    GetModuleHooks().ClearScreenToColour(0xFF000000);
-  }
+  if (sv.ClearScreenToColour) sv.ClearScreenToColour(0xFF000000);
   if (CoreData* core = Core()) core->textCursorX = core->textCursorY = 0;
 }
 
@@ -145,12 +139,10 @@ std::string ReadLine() {
   CoreData* core = Core();
   if (!core || !State()) return std::string();
   const ConsoleServices& sv = Services();
-  if (sv.ClearTypedText) {
-    sv.ClearTypedText();
-  } else {
-    zarvo::ClearTypedText();
-  }
-  int (*pump)() = sv.ProcessMessagesAndUpdate ? sv.ProcessMessagesAndUpdate : &zarvo::ProcessMessagesAndUpdate;
+  if (sv.ClearTypedText) sv.ClearTypedText();
+  int (*pump)() = sv.ProcessMessagesAndUpdate ? sv.ProcessMessagesAndUpdate : core->ProcessMessages;
+  // Without a message pump no character can ever arrive.
+  if (!pump) return std::string();
   const int startX = core->textCursorX, startY = core->textCursorY;
   size_t consumed = core->typedText ? std::strlen(core->typedText) : 0;
   std::string line;
@@ -177,13 +169,7 @@ std::string ReadLine() {
       FillWithInkBackground(startX + width, startY, startX + printedWidth, startY + SpaceHeight());
     }
     printedWidth = width;
-    if (DisplayConstructed()) {
-      if (sv.DrawFrame) {
-        sv.DrawFrame();
-      } else {
-        zarvo::RenderFrameOnly();
-      }
-    }
+    if (DisplayConstructed() && sv.DrawFrame) sv.DrawFrame();
     if (pump() == 1) done = true;
   }
   core->textCursorX = 0;
