@@ -1,5 +1,6 @@
 // Entry points, font selection and style, measurement and the font list.
 #include <algorithm>
+#include <new>
 #include <string_view>
 
 #include "core/coredata.h"
@@ -35,11 +36,27 @@ TextState* State() { return M().state.get(); }
 CoreData* Core() { return M().core; }
 const ConsoleServices& Services() { return M().services; }
 void SetConsoleServices(const ConsoleServices& services) { M().services = services; }
-void SetDevice(gfx::Device* device) { M().device = device; }
+// Objects of the previous device go with it; the new one gets its own.
+void SetDevice(gfx::Device* device) {
+  if (device == M().device) return;
+  TextState* s = State();
+  if (s) ReleaseDeviceObjects(*s);
+  M().device = device;
+  if (s && device && M().core) {
+    s->textFormat = ChooseTextFormat();
+    CreateAtlasTexture(*s);
+    CreateTextDeviceObjects(*s);
+  }
+}
 gfx::Device* GetDevice() { return M().device; }
 
 bool Constructor() {
-  M().state = std::make_unique<TextState>();
+  try {
+    M().state = std::make_unique<TextState>();
+  } catch (const std::bad_alloc&) {
+    RuntimeErrorMessage("Unable to allocate memory for positional data in text library");
+    return false;
+  }
   return true;
 }
 
