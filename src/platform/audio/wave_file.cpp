@@ -102,6 +102,8 @@ bool DecodeWave(std::span<const uint8_t> file, WaveData* out, std::string* error
   WaveData wave;
   if (!ParseWave(file, &wave, error)) return false;
   if (!IsPlayablePcm(wave.format) && !ConvertToPcm(file, &wave)) return Fail(error, "conversion failed");
+  // Converted data may still have more channels than a buffer plays.
+  if (!IsPlayablePcm(wave.format)) return Fail(error, "too many channels");
   *out = std::move(wave);
   return true;
 }

@@ -35,7 +35,7 @@ bool IsPlayablePcm(const WaveFormat& format);
 // and returns false.
 bool ConvertToPcm(std::span<const uint8_t> file, WaveData* wave);
 
-// Parse, then convert when the data is not playable PCM. The whole path a loader takes.
+// Parse, then convert when the data is not playable PCM; succeeds only with playable PCM.
 bool DecodeWave(std::span<const uint8_t> file, WaveData* out, std::string* error = nullptr);
 
 // Reads a whole file (at most kMaxWaveFileBytes). False when it cannot be read.
