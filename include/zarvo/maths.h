@@ -8,7 +8,6 @@
 
 namespace zarvo {
 
-
 // Create* replace whatever the number held with a zeroed item (a new matrix is all zeros)
 // and return 1; Destroy* remove the item of any kind.
 int CreateVector2(int id);

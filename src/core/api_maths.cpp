@@ -1,6 +1,5 @@
-#include "zarvo/maths.h"
-
 #include "maths/commands.h"
+#include "zarvo/maths.h"
 
 namespace zarvo {
 
@@ -143,12 +142,8 @@ void BuildPerspectiveFovRHMatrix(int id, float fovy, float aspect, float zn, flo
 void BuildPerspectiveFovLHMatrix(int id, float fovy, float aspect, float zn, float zf) {
   maths::BuildPerspectiveFovLHMatrix(id, fovy, aspect, zn, zf);
 }
-void BuildReflectionMatrix(int id, float a, float b, float c, float d) {
-  maths::BuildReflectionMatrix(id, a, b, c, d);
-}
-void BuildRotationAxisMatrix(int result, int axis, float angle) {
-  maths::BuildRotationAxisMatrix(result, axis, angle);
-}
+void BuildReflectionMatrix(int id, float a, float b, float c, float d) { maths::BuildReflectionMatrix(id, a, b, c, d); }
+void BuildRotationAxisMatrix(int result, int axis, float angle) { maths::BuildRotationAxisMatrix(result, axis, angle); }
 void RotateXMatrix(int id, float angle) { maths::RotateXMatrix(id, angle); }
 void RotateYMatrix(int id, float angle) { maths::RotateYMatrix(id, angle); }
 void RotateZMatrix(int id, float angle) { maths::RotateZMatrix(id, angle); }

@@ -28,7 +28,8 @@ template <typename Fn>
 void Elementwise(const char* command, int result, int a, int b, Fn fn) {
   float* d[3];
   if (!Resolve(command, Family::Matrix,
-               {{result, Kind::Matrix, "result matrix"}, {a, Kind::Matrix, "matrix a"}, {b, Kind::Matrix, "matrix b"}}, d))
+               {{result, Kind::Matrix, "result matrix"}, {a, Kind::Matrix, "matrix a"}, {b, Kind::Matrix, "matrix b"}},
+               d))
     return;
   float out[16];
   for (int i = 0; i < 16; ++i) out[i] = fn(d[1][i], d[2][i]);
@@ -109,7 +110,8 @@ void SubtractMatrix(int result, int a, int b) {
 void MultiplyMatrix(int result, int a, int b) {
   float* d[3];
   if (!Resolve("MultiplyMatrix", Family::Matrix,
-               {{result, Kind::Matrix, "result matrix"}, {a, Kind::Matrix, "matrix a"}, {b, Kind::Matrix, "matrix b"}}, d))
+               {{result, Kind::Matrix, "result matrix"}, {a, Kind::Matrix, "matrix a"}, {b, Kind::Matrix, "matrix b"}},
+               d))
     return;
   Store(d[0], mathx::MatrixMultiply(Load<Matrix>(d[1]), Load<Matrix>(d[2])));
 }

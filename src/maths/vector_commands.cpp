@@ -1,8 +1,8 @@
 // Vector commands and the services built on them.
 #include <cmath>
 
-#include "core/errors.h"
 #include "core/coredata.h"
+#include "core/errors.h"
 #include "maths/commands.h"
 #include "maths/maths_state.h"
 
@@ -153,11 +153,10 @@ void Spline(const char* command, int result, int a, int b, int c, int dd, Fn fn)
 template <int N, typename Fn>
 void ByMatrix(const char* command, int result, int source, int matrix, Fn fn) {
   float* d[3];
-  if (!Resolve(command, Family::Vector,
-               {{result, kVec<N>, "result vector"},
-                {source, kVec<N>, "source vector"},
-                {matrix, Kind::Matrix, "matrix"}},
-               d))
+  if (!Resolve(
+          command, Family::Vector,
+          {{result, kVec<N>, "result vector"}, {source, kVec<N>, "source vector"}, {matrix, Kind::Matrix, "matrix"}},
+          d))
     return;
   Store(d[0], fn(Load<Vec<N>>(d[1]), Load<mathx::Matrix>(d[2])));
 }

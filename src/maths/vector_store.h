@@ -15,11 +15,16 @@ enum class Kind : int32_t { None = 0, Vector2 = 1, Vector3 = 2, Vector4 = 3, Mat
 
 constexpr int ComponentCount(Kind kind) {
   switch (kind) {
-    case Kind::Vector2: return 2;
-    case Kind::Vector3: return 3;
-    case Kind::Vector4: return 4;
-    case Kind::Matrix: return 16;
-    default: return 0;
+    case Kind::Vector2:
+      return 2;
+    case Kind::Vector3:
+      return 3;
+    case Kind::Vector4:
+      return 4;
+    case Kind::Matrix:
+      return 16;
+    default:
+      return 0;
   }
 }
 

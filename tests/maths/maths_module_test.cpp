@@ -148,8 +148,8 @@ TEST_F(MathsModuleTest, CopyOperandOrders) {
     bool intoFirst;  // copy(1, 2) writes item 1
   };
   const Case cases[] = {
-      {"CopyVector2", CreateVector2, [] { SetVector2(1, 1, 0); }, [] { SetVector2(2, 2, 0); }, [] { CopyVector2(1, 2); },
-       GetXVector2, true},
+      {"CopyVector2", CreateVector2, [] { SetVector2(1, 1, 0); }, [] { SetVector2(2, 2, 0); },
+       [] { CopyVector2(1, 2); }, GetXVector2, true},
       {"CopyVector3", CreateVector3, [] { SetVector3(1, 1, 0, 0); }, [] { SetVector3(2, 2, 0, 0); },
        [] { CopyVector3(1, 2); }, GetXVector3, true},
       {"CopyVector4", CreateVector4, [] { SetVector4(1, 1, 0, 0, 0); }, [] { SetVector4(2, 2, 0, 0, 0); },
@@ -333,8 +333,8 @@ TEST_F(MathsModuleTest, CreationFailure) {
     int code;
     const char* message;
   };
-  for (const Case& c : {Case{CreateVector3, 7801, "Failed to create vector"},
-                        Case{CreateMatrix, 7802, "Failed to create matrix"}}) {
+  for (const Case& c :
+       {Case{CreateVector3, 7801, "Failed to create vector"}, Case{CreateMatrix, 7802, "Failed to create matrix"}}) {
     for (bool passed : {true, false}) {
       Restart(passed);
       CreateVector2(4);

@@ -131,16 +131,11 @@ Vector3 Hermite(const Vector3& p1, const Vector3& t1, const Vector3& p2, const V
 }
 Vector4 Hermite(const Vector4& p1, const Vector4& t1, const Vector4& p2, const Vector4& t2, float s) {
   const HermiteBasis h(s);
-  return {h(p1.x, t1.x, p2.x, t2.x), h(p1.y, t1.y, p2.y, t2.y), h(p1.z, t1.z, p2.z, t2.z),
-          h(p1.w, t1.w, p2.w, t2.w)};
+  return {h(p1.x, t1.x, p2.x, t2.x), h(p1.y, t1.y, p2.y, t2.y), h(p1.z, t1.z, p2.z, t2.z), h(p1.w, t1.w, p2.w, t2.w)};
 }
 
-Vector4 Transform(const Vector2& v, const Matrix& m) {
-  return Transform(Vector4{v.x, v.y, 0.0f, 1.0f}, m);
-}
-Vector4 Transform(const Vector3& v, const Matrix& m) {
-  return Transform(Vector4{v.x, v.y, v.z, 1.0f}, m);
-}
+Vector4 Transform(const Vector2& v, const Matrix& m) { return Transform(Vector4{v.x, v.y, 0.0f, 1.0f}, m); }
+Vector4 Transform(const Vector3& v, const Matrix& m) { return Transform(Vector4{v.x, v.y, v.z, 1.0f}, m); }
 Vector4 Transform(const Vector4& v, const Matrix& m) {
   const auto& a = m.m;
   return {v.x * a[0][0] + v.y * a[1][0] + v.z * a[2][0] + v.w * a[3][0],
@@ -561,9 +556,7 @@ float PlaneDotNormal(const Plane& p, const Vector3& v) { return p.a * v.x + p.b 
 
 Quaternion QuaternionIdentity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 
-float QuaternionDot(const Quaternion& a, const Quaternion& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-}
+float QuaternionDot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 Quaternion QuaternionMultiply(const Quaternion& a, const Quaternion& b) {
   return {b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,

@@ -135,8 +135,7 @@ TEST(MathxMatrices, RotationDirectionsAreLeftHanded) {
       {"Z turns +x to +y", MatrixRotationZ(q), {1, 0, 0}, {0, 1, 0}},
       {"axis +z (unnormalised) like Z", MatrixRotationAxis({0, 0, 5}, q), {1, 0, 0}, {0, 1, 0}},
       {"axis -x reverses X", MatrixRotationAxis({-2, 0, 0}, q), {0, 1, 0}, {0, 0, -1}},
-      {"axis (1,1,1) by 120 degrees cycles x, y, z", MatrixRotationAxis({1, 1, 1}, 2 * kPi / 3), {1, 0, 0},
-       {0, 1, 0}},
+      {"axis (1,1,1) by 120 degrees cycles x, y, z", MatrixRotationAxis({1, 1, 1}, 2 * kPi / 3), {1, 0, 0}, {0, 1, 0}},
       {"yaw alone is Y", MatrixRotationYawPitchRoll(q, 0, 0), {0, 0, 1}, {1, 0, 0}},
       {"pitch alone is X", MatrixRotationYawPitchRoll(0, q, 0), {0, 1, 0}, {0, 0, 1}},
       {"roll alone is Z", MatrixRotationYawPitchRoll(0, 0, q), {1, 0, 0}, {0, 1, 0}},
@@ -181,8 +180,9 @@ TEST(MathxMatrices, MultiplyTransposeIdentity) {
 }
 
 TEST(MathxMatrices, InverseAndDeterminant) {
-  const Matrix m = MatrixMultiply(MatrixMultiply(MatrixScaling(2, 4, 0.5f), MatrixRotationYawPitchRoll(0.3f, 0.2f, 0.1f)),
-                                  MatrixTranslation(5, -6, 7));
+  const Matrix m =
+      MatrixMultiply(MatrixMultiply(MatrixScaling(2, 4, 0.5f), MatrixRotationYawPitchRoll(0.3f, 0.2f, 0.1f)),
+                     MatrixTranslation(5, -6, 7));
   Matrix inv;
   float det = 0;
   ASSERT_TRUE(MatrixInverse(inv, &det, m));
@@ -203,7 +203,8 @@ TEST(MathxMatrices, InverseAndDeterminant) {
 
   // Singular: false, determinant 0, the output untouched.
   const Matrix sentinel = MatrixTranslation(9, 9, 9);
-  for (const Matrix& singular : {Matrix{}, MatrixScaling(1, 0, 1), Rows({1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1})}) {
+  for (const Matrix& singular :
+       {Matrix{}, MatrixScaling(1, 0, 1), Rows({1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1})}) {
     Matrix out = sentinel;
     det = 123;
     EXPECT_FALSE(MatrixInverse(out, &det, singular));
@@ -310,10 +311,10 @@ TEST(MathxPlanes, BuildNormalizeDotAndReflect) {
     Vector3 in, out;
   };
   const Case cases[] = {
-      {{0, 2, 0, 0}, {1, 2, 3}, {1, -2, 3}},    // y = 0, unnormalised
-      {{0, 1, 0, -1}, {0, 3, 0}, {0, -1, 0}},   // y = 1
-      {{1, 0, 0, 2}, {0, 5, 5}, {-4, 5, 5}},    // x = -2
-      {{1, 1, 0, 0}, {1, 0, 0}, {0, -1, 0}},    // the diagonal x = -y
+      {{0, 2, 0, 0}, {1, 2, 3}, {1, -2, 3}},   // y = 0, unnormalised
+      {{0, 1, 0, -1}, {0, 3, 0}, {0, -1, 0}},  // y = 1
+      {{1, 0, 0, 2}, {0, 5, 5}, {-4, 5, 5}},   // x = -2
+      {{1, 1, 0, 0}, {1, 0, 0}, {0, -1, 0}},   // the diagonal x = -y
   };
   for (const Case& c : cases) ExpectNear(TransformCoord(c.in, MatrixReflect(c.plane)), c.out);
 }
@@ -344,8 +345,8 @@ TEST(MathxQuaternions, MultiplyAxisSlerpAndMatrix) {
     Vector3 axis;
     float angle;
   };
-  const Case cases[] = {{{1, 2, 3}, 0.5f}, {{0, 1, 0}, 2.5f}, {{1, 0, 0}, kPi}, {{0, 1, 0}, kPi}, {{0, 0, 1}, kPi},
-                        {{1, 1, 0}, kPi}};
+  const Case cases[] = {{{1, 2, 3}, 0.5f}, {{0, 1, 0}, 2.5f}, {{1, 0, 0}, kPi},
+                        {{0, 1, 0}, kPi},  {{0, 0, 1}, kPi},  {{1, 1, 0}, kPi}};
   for (const Case& c : cases) {
     const Quaternion q = QuaternionRotationMatrix(MatrixRotationAxis(c.axis, c.angle));
     SCOPED_TRACE(c.angle);
