@@ -1,0 +1,326 @@
+// The Direct3D 9 device stand-in, drawn with OpenGL 4.5 (compatibility profile) through the
+// window's SDL GL context and libepoxy.
+//
+// Using it:
+//   auto d3d = gfx::Direct3D::Create();                    // the interface object
+//   gfx::PresentParameters pp;                              // Windowed = 1, sizes 0 = client size
+//   pp.SwapEffect = gfx::D3DSWAPEFFECT_COPY; pp.EnableAutoDepthStencil = 1;
+//   pp.AutoDepthStencilFormat = gfx::FMT_D24S8;
+//   std::unique_ptr<gfx::Device> device;
+//   d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, sdlWindow /* SDL_WINDOW_OPENGL */,
+//                     gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+//   std::unique_ptr<gfx::Texture> tex;
+//   device->CreateTexture(64, 64, 1, 0, gfx::FMT_A8R8G8B8, gfx::D3DPOOL_MANAGED, &tex);
+//   gfx::LockedRect lr; tex->LockRect(0, &lr, nullptr, 0);  /* B,G,R,A bytes, rows lr.Pitch apart */
+//   tex->UnlockRect(0);
+//   device->BeginScene(); device->SetTexture(0, tex.get());
+//   device->SetFVF(gfx::D3DFVF_XYZRHW | gfx::D3DFVF_DIFFUSE | gfx::D3DFVF_TEX1);
+//   device->DrawPrimitiveUP(gfx::D3DPT_TRIANGLESTRIP, 2, vertices, 28);
+//   device->EndScene(); device->Present(nullptr, nullptr);
+//   Reading back: GetRenderTarget(0, &rt); CreateOffscreenPlainSurface(w, h, fmt,
+//   D3DPOOL_SYSTEMMEM, &copy); GetRenderTargetData(rt, copy.get()); copy->LockRect(...).
+//
+// Ownership: Create* hands the caller a unique_ptr; Get* returns a pointer borrowed from its
+// owner (the device owns the back buffer, the automatic depth-stencil surface and the swap
+// chain; a texture owns its level surfaces). Destroying a resource that is still bound
+// unbinds it. A resource that outlives its device answers D3DERR_INVALIDCALL.
+//
+// Numbers (formats, states, FVF bits, results) are Direct3D 9's. Pixel centres follow
+// Direct3D 9: a pre-transformed quad from -0.5 to 63.5 covers pixels 0..63 and samples a
+// 64-texel texture once per texel. Consecutive DrawPrimitiveUP-style draws with identical
+// state are merged into one GL draw; anything that changes state, locks, reads back, clears or
+// presents flushes first, so batching never changes pixels.
+//
+// Device loss: a full-screen device is lost while its window is minimised; tests force loss
+// with SimulateDeviceLoss. While lost, Present and TestCooperativeLevel answer DEVICELOST;
+// once the cause is gone, DEVICENOTRESET until Reset. Reset refuses (INVALIDCALL) while
+// default-pool resources or state blocks exist; managed resources survive it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gfx/direct3d.h"
+#include "platform/gfx/resources.h"
+#include "platform/gfx/types.h"
+
+namespace zarvo::gfx {
+
+class VertexShader;  // programmable pipeline: later
+class PixelShader;
+struct ProgramCache;
+struct FixedFunctionKey;
+
+struct DeviceStats {
+  uint64_t drawCalls = 0;     // Draw*Primitive* calls accepted
+  uint64_t glDraws = 0;       // GL draws issued (after merging)
+  uint64_t primitives = 0;
+  uint64_t programsBuilt = 0;
+};
+
+class Device {
+ public:
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // Device, loss and reset.
+  HRESULT TestCooperativeLevel();
+  HRESULT Reset(PresentParameters* params);
+  HRESULT GetDeviceCaps(DeviceCaps* caps) const;
+  HRESULT GetDisplayMode(uint32_t swapChain, DisplayMode* mode) const;
+  HRESULT GetCreationBehaviorFlags(uint32_t* flags) const;
+  Direct3D* GetDirect3D() const { return d3d_; }
+  uint32_t GetAvailableTextureMem() const { return 512u << 20; }
+  HRESULT EvictManagedResources() { return D3D_OK; }
+
+  // Frames.
+  HRESULT BeginScene();
+  HRESULT EndScene();
+  HRESULT Present(const Rect* sourceRect, const Rect* destRect);
+  HRESULT Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil);
+  HRESULT SetViewport(const Viewport* viewport);
+  HRESULT GetViewport(Viewport* viewport) const;
+  HRESULT SetScissorRect(const Rect* rect);
+  HRESULT GetScissorRect(Rect* rect) const;
+
+  // Swap chain, back buffer, gamma.
+  uint32_t GetNumberOfSwapChains() const { return 1; }
+  HRESULT GetSwapChain(uint32_t index, SwapChain** swapChain);
+  HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, BackBufferType type, Surface** surface);
+  HRESULT GetFrontBufferData(uint32_t swapChain, Surface* destination);
+  void SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp* ramp);
+  void GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) const;
+
+  // Render targets.
+  HRESULT SetRenderTarget(uint32_t index, Surface* surface);
+  HRESULT GetRenderTarget(uint32_t index, Surface** surface);
+  HRESULT SetDepthStencilSurface(Surface* surface);
+  HRESULT GetDepthStencilSurface(Surface** surface);
+
+  // Resources.
+  HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                        std::unique_ptr<Texture>* texture);
+  HRESULT CreateRenderTarget(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
+                             uint32_t quality, int32_t lockable, std::unique_ptr<Surface>* surface);
+  HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
+                                    uint32_t quality, int32_t discard, std::unique_ptr<Surface>* surface);
+  HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                      std::unique_ptr<Surface>* surface);
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
+                             std::unique_ptr<VertexBuffer>* buffer);
+  HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                            std::unique_ptr<IndexBuffer>* buffer);
+
+  // Copies between surfaces.
+  HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
+                      TextureFilterType filter);
+  HRESULT GetRenderTargetData(Surface* renderTarget, Surface* destination);
+  HRESULT UpdateSurface(Surface* source, const Rect* sourceRect, Surface* dest, const Point* destPoint);
+  HRESULT UpdateTexture(BaseTexture* source, BaseTexture* dest);
+  HRESULT ColorFill(Surface* surface, const Rect* rect, Color color);
+
+  // States.
+  HRESULT SetRenderState(RenderStateType state, uint32_t value);
+  HRESULT GetRenderState(RenderStateType state, uint32_t* value) const;
+  HRESULT SetTextureStageState(uint32_t stage, TextureStageStateType type, uint32_t value);
+  HRESULT GetTextureStageState(uint32_t stage, TextureStageStateType type, uint32_t* value) const;
+  HRESULT SetSamplerState(uint32_t sampler, SamplerStateType type, uint32_t value);
+  HRESULT GetSamplerState(uint32_t sampler, SamplerStateType type, uint32_t* value) const;
+  HRESULT SetTexture(uint32_t stage, BaseTexture* texture);
+  HRESULT GetTexture(uint32_t stage, BaseTexture** texture) const;
+  HRESULT SetTransform(TransformStateType state, const Matrix* matrix);
+  HRESULT GetTransform(TransformStateType state, Matrix* matrix) const;
+  HRESULT MultiplyTransform(TransformStateType state, const Matrix* matrix);
+  HRESULT SetMaterial(const Material* material);
+  HRESULT GetMaterial(Material* material) const;
+  HRESULT ValidateDevice(uint32_t* passes) const;
+
+  // State blocks.
+  HRESULT BeginStateBlock();
+  HRESULT EndStateBlock(std::unique_ptr<StateBlock>* block);
+  HRESULT CreateStateBlock(StateBlockType type, std::unique_ptr<StateBlock>* block);
+
+  // Vertex input and drawing.
+  HRESULT SetFVF(uint32_t fvf);
+  HRESULT GetFVF(uint32_t* fvf) const;
+  HRESULT SetVertexShader(VertexShader* shader);  // only null (fixed function) for now
+  HRESULT SetPixelShader(PixelShader* shader);
+  HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
+  HRESULT GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset, uint32_t* stride) const;
+  HRESULT SetIndices(IndexBuffer* buffer);
+  HRESULT GetIndices(IndexBuffer** buffer) const;
+  HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+  HRESULT DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex,
+                               uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount);
+  HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertexData, uint32_t stride);
+  HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                 uint32_t primitiveCount, const void* indexData, Format indexFormat,
+                                 const void* vertexData, uint32_t stride);
+
+  // Test and benchmark hooks.
+  // active: the device is lost (as if its window were minimised while full screen); false:
+  // the cause is gone and the device can be reset.
+  void SimulateDeviceLoss(bool active);
+  void SetBatchingEnabled(bool enabled);
+  const DeviceStats& Stats() const { return stats_; }
+  // Sends pending merged draws to GL.
+  void Flush();
+
+  // Size of one vertex of a flexible vertex format (0 when the format is invalid).
+  static uint32_t VertexSize(uint32_t fvf);
+
+ private:
+  friend class Direct3D;
+  friend class Resource;
+  friend class Surface;
+  friend class Texture;
+  friend class StateBlock;
+  friend class SwapChain;
+  friend class VertexBuffer;
+  friend class IndexBuffer;
+
+  Device();
+  HRESULT Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorFlags, PresentParameters* params);
+  HRESULT ValidateParameters(PresentParameters* params) const;
+  HRESULT CreateImplicitSurfaces();
+  void ResetStates();
+  bool MakeCurrent();
+  void UpdateLoss();
+  bool IsRecording() const { return recording_ != nullptr; }
+
+  // GL helpers (device_gl.cpp).
+  bool CreateGlObjects();
+  void DestroyGlObjects();
+  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels);
+  void DeleteGlTexture(uint32_t texture);
+  void UploadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
+                   const Rect& rect, const uint8_t* levelMemory);
+  bool ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
+                 uint8_t* levelMemory);
+  // Sends a w x h block read from src (rows srcPitch bytes apart) to (x, y) of a level.
+  void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
+                    const uint8_t* src, uint32_t srcPitch);
+  void BindFramebufferForDraw();
+  void ApplyState();
+  void ApplyTextures();
+  void ApplyProgram();
+  void ApplyVertexFormat(uint32_t fvf, uint32_t stride);
+  void ApplyUniforms();
+  bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
+  // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
+  void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
+                  Surface* fillTarget);
+
+  // Drawing (device_draw.cpp).
+  HRESULT AppendDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t vertexCount,
+                     uint32_t stride, const void* indices, bool indices32, uint32_t indexBias);
+  bool ReserveRing(size_t vertexBytes, size_t indexBytes);
+  void FlushBatch();
+
+  // Resource bookkeeping.
+  void Track(Resource* resource) { resources_.insert(resource); }
+  void Untrack(Resource* resource);
+  void OnSurfaceGone(Surface* surface);
+  void OnTextureGone(BaseTexture* texture);
+  void OnBufferGone(Resource* buffer);
+  void OnTextureContentChanged();
+
+  // State recording and capture (device_state.cpp).
+  void CaptureInto(DeviceStateSet& set) const;
+  void ApplyFrom(const DeviceStateSet& set);
+  static void MarkAll(DeviceStateSet& set, StateBlockType type);
+
+  Direct3D* d3d_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  void* glContext_ = nullptr;
+  uint32_t behaviorFlags_ = 0;
+  PresentParameters params_;
+  DeviceCaps caps_;
+
+  std::unique_ptr<Surface> backBuffer_;
+  std::unique_ptr<Surface> autoDepthStencil_;
+  std::unique_ptr<SwapChain> swapChain_;
+  std::unordered_set<Resource*> resources_;
+
+  // Loss.
+  enum class LossState { Ok, Lost, NotReset };
+  LossState loss_ = LossState::Ok;
+  bool simulatedLoss_ = false;
+  bool inScene_ = false;
+
+  // Current state.
+  std::array<uint32_t, kRenderStateCount> renderStates_{};
+  std::array<std::array<uint32_t, kTextureStageStateCount>, kMaxTextureStages> stageStates_{};
+  std::array<std::array<uint32_t, kSamplerStateCount>, kMaxSamplers> samplerStates_{};
+  std::array<BaseTexture*, kMaxSamplers> textures_{};
+  std::array<Matrix, DeviceStateSet::kTransformCount> transforms_{};
+  Material material_;
+  uint32_t fvf_ = 0;
+  Viewport viewport_;
+  Rect scissor_;
+  VertexBuffer* streamSource_ = nullptr;
+  uint32_t streamOffset_ = 0, streamStride_ = 0;
+  IndexBuffer* indices_ = nullptr;
+  Surface* renderTarget_ = nullptr;
+  Surface* depthStencil_ = nullptr;
+  GammaRamp gamma_;
+  std::unique_ptr<StateBlock> recording_;
+
+  // What must be sent to GL before the next draw.
+  enum DirtyBits : uint32_t {
+    kDirtyFramebuffer = 1u << 0,
+    kDirtyViewport = 1u << 1,
+    kDirtyBlend = 1u << 2,
+    kDirtyDepth = 1u << 3,
+    kDirtyStencil = 1u << 4,
+    kDirtyRaster = 1u << 5,
+    kDirtyProgram = 1u << 6,
+    kDirtyUniforms = 1u << 7,
+    kDirtyTextures = 1u << 8,
+    kDirtySamplers = 1u << 9,
+  };
+  static uint32_t RenderStateGroup(uint32_t state);
+  uint32_t dirty_ = ~0u;
+  uint32_t dirtySamplers_ = ~0u;
+  bool batchingEnabled_ = true;
+  DeviceStats stats_;
+
+  // GL objects (names as GL gives them).
+  uint32_t drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
+  uint32_t vao_ = 0;
+  uint32_t vertexRing_ = 0, indexRing_ = 0, uniformBuffer_ = 0;
+  uint8_t* vertexRingPtr_ = nullptr;
+  uint8_t* indexRingPtr_ = nullptr;
+  size_t vertexRingSize_ = 0, indexRingSize_ = 0;
+  size_t vertexRingPos_ = 0, indexRingPos_ = 0;
+  std::array<uint32_t, kMaxSamplers> samplers_{};
+  uint32_t whiteTexture_ = 0;
+  uint32_t gammaTexture_ = 0;
+  uint32_t presentProgram_ = 0;
+  uint32_t presentSampler_ = 0;
+  // What the window shows: presenting draws here, then copies it to the window.
+  uint32_t frontFbo_ = 0, frontTexture_ = 0;
+  int32_t frontWidth_ = 0, frontHeight_ = 0;
+  int32_t presentUniforms_[3] = {-1, -1, -1};
+  bool gammaDirty_ = true;
+  std::unique_ptr<ProgramCache> programs_;
+  uint32_t currentProgram_ = 0;
+  uint32_t vaoFvf_ = ~0u, vaoStride_ = 0;
+  uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;
+
+  struct Batch {
+    bool active = false;
+    uint32_t glMode = 0;
+    uint32_t fvf = 0, stride = 0;
+    size_t vertexStart = 0;  // bytes into the vertex ring
+    uint32_t vertexCount = 0;
+    size_t indexStart = 0;   // bytes into the index ring
+    uint32_t indexCount = 0;
+  } batch_;
+};
+
+}  // namespace zarvo::gfx

@@ -1,0 +1,639 @@
+// The GL side of the device: objects, texture transfers, and sending device state to GL.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/fixed_function.h"
+#include "platform/gfx/gl_formats.h"
+
+namespace zarvo::gfx {
+namespace {
+
+constexpr size_t kVertexRingBytes = size_t(8) << 20;
+constexpr size_t kIndexRingBytes = size_t(4) << 20;
+
+GLenum CompareFunc(uint32_t f) {
+  switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum BlendFactor(uint32_t b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum BlendEquation(uint32_t op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum StencilOperation(uint32_t op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum AddressMode(uint32_t a) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+void ColorToFloats(Color c, float out[4]) {
+  out[0] = float((c >> 16) & 0xFF) / 255.0f;
+  out[1] = float((c >> 8) & 0xFF) / 255.0f;
+  out[2] = float(c & 0xFF) / 255.0f;
+  out[3] = float((c >> 24) & 0xFF) / 255.0f;
+}
+
+float AsFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof(f));
+  return f;
+}
+
+void Multiply(const Matrix& a, const Matrix& b, Matrix& out) {
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  out = r;
+}
+
+void CopyColorValue(const ColorValue& c, float out[4]) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
+// Window-space winding that Direct3D calls clockwise, under the clip convention in use.
+constexpr GLenum kScreenClockwise = GL_CW;
+
+}  // namespace
+
+bool Device::CreateGlObjects() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glDisable(GL_DITHER);
+  glCreateFramebuffers(1, &drawFbo_);
+  glCreateFramebuffers(1, &readFbo_);
+  glCreateFramebuffers(1, &blitFbo_);
+  glCreateFramebuffers(1, &frontFbo_);
+  glCreateVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+
+  const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+  glCreateBuffers(1, &vertexRing_);
+  glNamedBufferStorage(vertexRing_, GLsizeiptr(kVertexRingBytes), nullptr, flags);
+  vertexRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(vertexRing_, 0, GLsizeiptr(kVertexRingBytes), flags));
+  glCreateBuffers(1, &indexRing_);
+  glNamedBufferStorage(indexRing_, GLsizeiptr(kIndexRingBytes), nullptr, flags);
+  indexRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(indexRing_, 0, GLsizeiptr(kIndexRingBytes), flags));
+  if (!vertexRingPtr_ || !indexRingPtr_) return false;
+  vertexRingSize_ = kVertexRingBytes;
+  indexRingSize_ = kIndexRingBytes;
+  glVertexArrayElementBuffer(vao_, indexRing_);
+
+  glCreateBuffers(1, &uniformBuffer_);
+  glNamedBufferData(uniformBuffer_, sizeof(FixedFunctionUniforms), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
+
+  glCreateSamplers(GLsizei(kMaxSamplers), samplers_.data());
+  glCreateSamplers(1, &presentSampler_);
+  glSamplerParameteri(presentSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(presentSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  // Stages without a texture sample opaque white.
+  glCreateTextures(GL_TEXTURE_2D, 1, &whiteTexture_);
+  glTextureStorage2D(whiteTexture_, 1, GL_RGBA8, 1, 1);
+  const uint32_t white = 0xFFFFFFFFu;
+  glTextureSubImage2D(whiteTexture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+
+  glCreateTextures(GL_TEXTURE_2D, 1, &gammaTexture_);
+  glTextureStorage2D(gammaTexture_, 1, GL_RGB16, 256, 1);
+  glTextureParameteri(gammaTexture_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(gammaTexture_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  std::string log;
+  presentProgram_ = BuildPresentProgram(&log);
+  if (!presentProgram_) return false;
+  presentUniforms_[0] = glGetUniformLocation(presentProgram_, "sourceRect");
+  presentUniforms_[1] = glGetUniformLocation(presentProgram_, "destRect");
+  presentUniforms_[2] = glGetUniformLocation(presentProgram_, "sourceSize");
+  return glGetError() == GL_NO_ERROR;
+}
+
+void Device::DestroyGlObjects() {
+  for (auto& entry : programs_->programs)
+    if (entry.second) glDeleteProgram(entry.second);
+  programs_->programs.clear();
+  if (presentProgram_) glDeleteProgram(presentProgram_);
+  if (vertexRing_) glUnmapNamedBuffer(vertexRing_);
+  if (indexRing_) glUnmapNamedBuffer(indexRing_);
+  const GLuint buffers[] = {vertexRing_, indexRing_, uniformBuffer_};
+  glDeleteBuffers(3, buffers);
+  const GLuint fbos[] = {drawFbo_, readFbo_, blitFbo_};
+  glDeleteFramebuffers(3, fbos);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteSamplers(GLsizei(kMaxSamplers), samplers_.data());
+  glDeleteSamplers(1, &presentSampler_);
+  const GLuint textures[] = {whiteTexture_, gammaTexture_, frontTexture_};
+  glDeleteTextures(3, textures);
+  glDeleteFramebuffers(1, &frontFbo_);
+  vertexRingPtr_ = indexRingPtr_ = nullptr;
+}
+
+uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels) {
+  GlFormat f;
+  if (!LookupGlFormat(format, &f) || !MakeCurrent()) return 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint t = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &t);
+  glTextureStorage2D(t, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height));
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &t);
+    return 0;
+  }
+  glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+  glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, GLint(levels) - 1);
+  return t;
+}
+
+void Device::DeleteGlTexture(uint32_t texture) {
+  if (!texture || !MakeCurrent()) return;
+  FlushBatch();
+  if (texture == boundFboColor_) {
+    glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+    boundFboColor_ = 0;
+    dirty_ |= kDirtyFramebuffer;
+  }
+  if (texture == boundFboDepth_) {
+    glNamedFramebufferTexture(drawFbo_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferTexture(drawFbo_, GL_DEPTH_ATTACHMENT, 0, 0);
+    boundFboDepth_ = 0;
+    dirty_ |= kDirtyFramebuffer;
+  }
+  GLuint t = texture;
+  glDeleteTextures(1, &t);
+  dirty_ |= kDirtyTextures;
+}
+
+void Device::UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w,
+                          uint32_t h, const uint8_t* src, uint32_t srcPitch) {
+  GlFormat f;
+  if (!LookupGlFormat(format, &f) || !MakeCurrent()) return;
+  FlushBatch();
+  if (f.compressed) {
+    glCompressedTextureSubImage2D(texture, GLint(level), x, y, GLsizei(w), GLsizei(h), f.internalFormat,
+                                  GLsizei(LevelByteSize(format, w, h)), src);
+  } else {
+    const int bytes = std::max(1, BitsPerPixel(format) / 8);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(srcPitch / uint32_t(bytes)));
+    glTextureSubImage2D(texture, GLint(level), x, y, GLsizei(w), GLsizei(h), f.format, f.type, src);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  dirty_ |= kDirtyTextures;
+}
+
+void Device::UploadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
+                         const Rect& rect, const uint8_t* levelMemory) {
+  const uint32_t pitch = uint32_t(RowPitch(format, int(width)));
+  if (IsCompressed(format)) {
+    UploadRegion(texture, format, level, 0, 0, width, height, levelMemory, pitch);
+    return;
+  }
+  const uint8_t* start =
+      levelMemory + size_t(rect.top) * pitch + size_t(rect.left) * size_t(BitsPerPixel(format) / 8);
+  UploadRegion(texture, format, level, rect.left, rect.top, uint32_t(rect.right - rect.left),
+               uint32_t(rect.bottom - rect.top), start, pitch);
+}
+
+bool Device::ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
+                       uint8_t* levelMemory) {
+  GlFormat f;
+  if (!LookupGlFormat(format, &f) || !MakeCurrent()) return false;
+  FlushBatch();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const GLsizei size = GLsizei(LevelByteSize(format, width, height));
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (f.compressed)
+    glGetCompressedTextureImage(texture, GLint(level), size, levelMemory);
+  else
+    glGetTextureImage(texture, GLint(level), f.format, f.type, size, levelMemory);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void Device::BindFramebufferForDraw() {
+  const GLuint color = renderTarget_ ? renderTarget_->GlTexture() : 0;
+  const uint32_t level = renderTarget_ ? renderTarget_->level_ : 0;
+  if (color != boundFboColor_ || level != boundFboColorLevel_) {
+    glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, color, GLint(level));
+    boundFboColor_ = color;
+    boundFboColorLevel_ = level;
+  }
+  const GLuint depth = depthStencil_ ? depthStencil_->GlTexture() : 0;
+  if (depth != boundFboDepth_) {
+    glNamedFramebufferTexture(drawFbo_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferTexture(drawFbo_, GL_DEPTH_ATTACHMENT, 0, 0);
+    if (depth) {
+      const bool stencil = depthStencil_->GetFormat() == FMT_D24S8;
+      glNamedFramebufferTexture(drawFbo_, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, depth, 0);
+    }
+    boundFboDepth_ = depth;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+}
+
+void Device::ApplyState() {
+  const auto& rs = renderStates_;
+  if (dirty_ & kDirtyFramebuffer) BindFramebufferForDraw();
+  if (dirty_ & kDirtyViewport) {
+    glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+    glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  }
+  if (dirty_ & kDirtyBlend) {
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+      glEnable(GL_BLEND);
+      GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
+      if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) {
+        src = GL_SRC_ALPHA;
+        dst = GL_ONE_MINUS_SRC_ALPHA;
+      } else if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA) {
+        src = GL_ONE_MINUS_SRC_ALPHA;
+        dst = GL_SRC_ALPHA;
+      }
+      if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+        glBlendFuncSeparate(src, dst, BlendFactor(rs[D3DRS_SRCBLENDALPHA]), BlendFactor(rs[D3DRS_DESTBLENDALPHA]));
+        glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]), BlendEquation(rs[D3DRS_BLENDOPALPHA]));
+      } else {
+        glBlendFunc(src, dst);
+        glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+      }
+      float c[4];
+      ColorToFloats(rs[D3DRS_BLENDFACTOR], c);
+      glBlendColor(c[0], c[1], c[2], c[3]);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    const uint32_t mask = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask(mask & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, mask & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
+                mask & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, mask & D3DCOLORWRITEENABLE_ALPHA ? GL_TRUE : GL_FALSE);
+  }
+  if (dirty_ & kDirtyDepth) {
+    if (rs[D3DRS_ZENABLE] != D3DZB_FALSE && depthStencil_) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  }
+  if (dirty_ & kDirtyStencil) {
+    if (rs[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->GetFormat() == FMT_D24S8) {
+      glEnable(GL_STENCIL_TEST);
+      const GLint ref = GLint(rs[D3DRS_STENCILREF] & 0xFF);
+      glStencilFuncSeparate(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, rs[D3DRS_STENCILMASK]);
+      glStencilOpSeparate(GL_FRONT, StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                          StencilOperation(rs[D3DRS_STENCILPASS]));
+      const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+      glStencilFuncSeparate(GL_BACK, CompareFunc(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
+                            rs[D3DRS_STENCILMASK]);
+      glStencilOpSeparate(GL_BACK, StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                          StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                          StencilOperation(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+      glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+      glDisable(GL_STENCIL_TEST);
+    }
+  }
+  if (dirty_ & kDirtyRaster) {
+    // Direct3D's front faces are clockwise on screen.
+    glFrontFace(kScreenClockwise);
+    switch (rs[D3DRS_CULLMODE]) {
+      case D3DCULL_CW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+      case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+      default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    const uint32_t fill = rs[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    if (rs[D3DRS_SCISSORTESTENABLE]) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(scissor_.left, scissor_.top, std::max(0, scissor_.right - scissor_.left),
+                std::max(0, scissor_.bottom - scissor_.top));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    const float size = AsFloat(rs[D3DRS_POINTSIZE]);
+    glPointSize(size >= 1.0f && size <= 64.0f ? size : 1.0f);
+  }
+  if (dirty_ & kDirtyProgram) ApplyProgram();
+  if (dirty_ & kDirtyUniforms) ApplyUniforms();
+  if (dirty_ & (kDirtyTextures | kDirtySamplers)) ApplyTextures();
+  dirty_ = 0;
+}
+
+void Device::ApplyProgram() {
+  const auto& rs = renderStates_;
+  FixedFunctionKey k;
+  const uint32_t position = fvf_ & D3DFVF_POSITION_MASK;
+  k.pretransformed = position == D3DFVF_XYZRHW;
+  k.hasNormal = (fvf_ & D3DFVF_NORMAL) != 0;
+  k.hasDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
+  k.hasSpecular = (fvf_ & D3DFVF_SPECULAR) != 0;
+  k.texCount = uint8_t(std::min<uint32_t>((fvf_ & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8));
+  static const uint8_t kSizes[4] = {2, 3, 4, 1};
+  for (int i = 0; i < k.texCount; ++i) k.texSize[i] = kSizes[(fvf_ >> (16 + 2 * i)) & 3];
+  k.flatShading = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  k.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+  if (rs[D3DRS_ALPHATESTENABLE])
+    k.alphaFunc = uint8_t(rs[D3DRS_ALPHAFUNC] >= 1 && rs[D3DRS_ALPHAFUNC] <= 8 ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS);
+  k.lighting = rs[D3DRS_LIGHTING] != 0 && !k.pretransformed;
+  if (k.lighting && rs[D3DRS_COLORVERTEX]) {
+    k.diffuseSource = uint8_t(rs[D3DRS_DIFFUSEMATERIALSOURCE] & 3);
+    k.ambientSource = uint8_t(rs[D3DRS_AMBIENTMATERIALSOURCE] & 3);
+    k.specularSource = uint8_t(rs[D3DRS_SPECULARMATERIALSOURCE] & 3);
+    k.emissiveSource = uint8_t(rs[D3DRS_EMISSIVEMATERIALSOURCE] & 3);
+  }
+  for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
+    const auto& t = stageStates_[s];
+    const uint32_t op = t[D3DTSS_COLOROP];
+    if (op <= D3DTOP_DISABLE || op > D3DTOP_LERP) break;
+    auto& st = k.stages[s];
+    st.colorOp = uint8_t(op);
+    st.colorArg0 = uint8_t(t[D3DTSS_COLORARG0] & 0x3F);
+    st.colorArg1 = uint8_t(t[D3DTSS_COLORARG1] & 0x3F);
+    st.colorArg2 = uint8_t(t[D3DTSS_COLORARG2] & 0x3F);
+    const uint32_t aop = t[D3DTSS_ALPHAOP];
+    st.alphaOp = uint8_t(aop <= D3DTOP_LERP ? aop : D3DTOP_DISABLE);
+    st.alphaArg0 = uint8_t(t[D3DTSS_ALPHAARG0] & 0x3F);
+    st.alphaArg1 = uint8_t(t[D3DTSS_ALPHAARG1] & 0x3F);
+    st.alphaArg2 = uint8_t(t[D3DTSS_ALPHAARG2] & 0x3F);
+    st.texCoord = uint8_t(std::min<uint32_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF, 255));
+    st.resultArg = uint8_t(t[D3DTSS_RESULTARG] & 0x3F);
+  }
+  auto found = programs_->programs.find(k);
+  GLuint program = 0;
+  if (found != programs_->programs.end()) {
+    program = found->second;
+  } else {
+    std::string log;
+    program = BuildFixedFunctionProgram(k, &log);
+    programs_->programs.emplace(k, program);  // a failure is remembered too, so it is not retried
+    ++stats_.programsBuilt;
+  }
+  if (program != currentProgram_) glUseProgram(program);
+  currentProgram_ = program;
+  // Pre-transformed vertices are not clipped by depth (2D drawing uses z outside 0..1).
+  if (k.pretransformed)
+    glEnable(GL_DEPTH_CLAMP);
+  else
+    glDisable(GL_DEPTH_CLAMP);
+}
+
+void Device::ApplyUniforms() {
+  FixedFunctionUniforms u{};
+  Matrix wvp;
+  // Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-13 world 0-3.
+  Multiply(transforms_[10], transforms_[0], wvp);
+  Multiply(wvp, transforms_[1], wvp);
+  std::memcpy(u.worldViewProj, wvp.m, sizeof(u.worldViewProj));
+  const float w = float(std::max(1u, viewport_.Width)), h = float(std::max(1u, viewport_.Height));
+  u.viewport[0] = float(viewport_.X);
+  u.viewport[1] = float(viewport_.Y);
+  u.viewport[2] = 2.0f / w;
+  u.viewport[3] = 2.0f / h;
+  u.depth[0] = viewport_.MinZ;
+  u.depth[1] = viewport_.MaxZ > viewport_.MinZ ? 1.0f / (viewport_.MaxZ - viewport_.MinZ) : 0.0f;
+  u.depth[2] = 1.0f / w;
+  u.depth[3] = 1.0f / h;
+  ColorToFloats(renderStates_[D3DRS_TEXTUREFACTOR], u.textureFactor);
+  u.misc[0] = float(renderStates_[D3DRS_ALPHAREF] & 0xFF);
+  CopyColorValue(material_.Diffuse, u.materialDiffuse);
+  CopyColorValue(material_.Ambient, u.materialAmbient);
+  CopyColorValue(material_.Specular, u.materialSpecular);
+  CopyColorValue(material_.Emissive, u.materialEmissive);
+  ColorToFloats(renderStates_[D3DRS_AMBIENT], u.ambient);
+  glNamedBufferSubData(uniformBuffer_, 0, sizeof(u), &u);
+}
+
+void Device::ApplyTextures() {
+  for (uint32_t i = 0; i < kMaxSamplers; ++i) {
+    GLuint name = whiteTexture_;
+    if (auto* t = dynamic_cast<Texture*>(textures_[i]); t && t->glTexture_) {
+      t->Upload();
+      name = t->glTexture_;
+    }
+    glBindTextureUnit(i, name);
+    glBindSampler(i, samplers_[i]);
+    if (!(dirtySamplers_ & (1u << i))) continue;
+    const auto& s = samplerStates_[i];
+    const GLuint sampler = samplers_[i];
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
+    float border[4];
+    ColorToFloats(s[D3DSAMP_BORDERCOLOR], border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    const bool magLinear = s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+    const bool minLinear = s[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    GLenum minFilter;
+    switch (s[D3DSAMP_MIPFILTER]) {
+      case D3DTEXF_NONE: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
+      case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
+      default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+    }
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(s[D3DSAMP_MIPMAPLODBIAS]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(s[D3DSAMP_MAXMIPLEVEL]));
+  }
+  dirtySamplers_ = 0;
+}
+
+void Device::ApplyVertexFormat(uint32_t fvf, uint32_t stride) {
+  if (fvf == vaoFvf_) return;
+  vaoFvf_ = fvf;
+  vaoStride_ = stride;
+  for (GLuint i = 0; i < 13; ++i) glDisableVertexArrayAttrib(vao_, i);
+  auto attrib = [this](GLuint location, GLint size, GLenum type, GLboolean normalized, GLuint offset) {
+    glEnableVertexArrayAttrib(vao_, location);
+    glVertexArrayAttribFormat(vao_, location, size, type, normalized, offset);
+    glVertexArrayAttribBinding(vao_, location, 0);
+  };
+  GLuint offset = 0;
+  const uint32_t position = fvf & D3DFVF_POSITION_MASK;
+  if (position == D3DFVF_XYZRHW || position == D3DFVF_XYZW) {
+    attrib(0, 4, GL_FLOAT, GL_FALSE, 0);
+    offset = 16;
+  } else if (position) {
+    attrib(0, 3, GL_FLOAT, GL_FALSE, 0);
+    offset = 12;
+    if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5) offset += 4 * ((position - D3DFVF_XYZ) / 2);
+  }
+  if (fvf & D3DFVF_NORMAL) {
+    attrib(1, 3, GL_FLOAT, GL_FALSE, offset);
+    offset += 12;
+  }
+  if (fvf & D3DFVF_PSIZE) {
+    attrib(2, 1, GL_FLOAT, GL_FALSE, offset);
+    offset += 4;
+  }
+  if (fvf & D3DFVF_DIFFUSE) {
+    attrib(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offset);
+    offset += 4;
+  }
+  if (fvf & D3DFVF_SPECULAR) {
+    attrib(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offset);
+    offset += 4;
+  }
+  static const GLint kSizes[4] = {2, 3, 4, 1};
+  const uint32_t count = std::min<uint32_t>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+  for (uint32_t i = 0; i < count; ++i) {
+    const GLint size = kSizes[(fvf >> (16 + 2 * i)) & 3];
+    attrib(5 + i, size, GL_FLOAT, GL_FALSE, offset);
+    offset += GLuint(size) * 4;
+  }
+}
+
+bool Device::BlitSurfaces(Surface* source, const Rect& s, Surface* dest, const Rect& d, bool linear) {
+  const Format f = source->GetFormat();
+  const bool depth = IsDepthFormat(f);
+  const GLenum attach = depth ? (f == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
+                              : GL_COLOR_ATTACHMENT0;
+  glNamedFramebufferTexture(readFbo_, attach, source->GlTexture(), GLint(source->level_));
+  glNamedFramebufferTexture(blitFbo_, attach, dest->GlTexture(), GLint(dest->level_));
+  if (!depth) {
+    glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
+    glNamedFramebufferDrawBuffer(blitFbo_, GL_COLOR_ATTACHMENT0);
+  } else {
+    glNamedFramebufferReadBuffer(readFbo_, GL_NONE);
+    glNamedFramebufferDrawBuffer(blitFbo_, GL_NONE);
+  }
+  const bool complete = glCheckNamedFramebufferStatus(readFbo_, GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                        glCheckNamedFramebufferStatus(blitFbo_, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    glDisable(GL_SCISSOR_TEST);
+    const bool scaled = (s.right - s.left) != (d.right - d.left) || (s.bottom - s.top) != (d.bottom - d.top);
+    const GLbitfield mask =
+        depth ? GLbitfield(GL_DEPTH_BUFFER_BIT | (f == FMT_D24S8 ? GL_STENCIL_BUFFER_BIT : 0)) : GL_COLOR_BUFFER_BIT;
+    glBlitNamedFramebuffer(readFbo_, blitFbo_, s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+                           mask, (!depth && linear && scaled) ? GL_LINEAR : GL_NEAREST);
+    dirty_ |= kDirtyRaster;
+  }
+  glNamedFramebufferTexture(readFbo_, attach, 0, 0);
+  glNamedFramebufferTexture(blitFbo_, attach, 0, 0);
+  return complete;
+}
+
+void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
+                        Surface* fillTarget) {
+  if (!MakeCurrent()) return;
+  FlushBatch();
+  Rect bounds;
+  if (fillTarget) {
+    glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, fillTarget->GlTexture(), GLint(fillTarget->level_));
+    glNamedFramebufferDrawBuffer(blitFbo_, GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_FRAMEBUFFER, blitFbo_);
+    bounds = Rect{0, 0, int32_t(fillTarget->Width()), int32_t(fillTarget->Height())};
+    dirty_ |= kDirtyFramebuffer;
+  } else {
+    BindFramebufferForDraw();
+    dirty_ &= ~uint32_t(kDirtyFramebuffer);
+    bounds = Rect{int32_t(viewport_.X), int32_t(viewport_.Y), int32_t(viewport_.X + viewport_.Width),
+                  int32_t(viewport_.Y + viewport_.Height)};
+    if (renderStates_[D3DRS_SCISSORTESTENABLE]) {
+      bounds.left = std::max(bounds.left, scissor_.left);
+      bounds.top = std::max(bounds.top, scissor_.top);
+      bounds.right = std::min(bounds.right, scissor_.right);
+      bounds.bottom = std::min(bounds.bottom, scissor_.bottom);
+    }
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  float c[4];
+  ColorToFloats(color, c);
+  const float depth = std::clamp(z, 0.0f, 1.0f);
+  const GLint s = GLint(stencil & 0xFF);
+  const bool hasStencil = !fillTarget && depthStencil_ && depthStencil_->GetFormat() == FMT_D24S8;
+  const uint32_t n = count ? count : 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    Rect r = count ? rects[i] : bounds;
+    r.left = std::max(r.left, bounds.left);
+    r.top = std::max(r.top, bounds.top);
+    r.right = std::min(r.right, bounds.right);
+    r.bottom = std::min(r.bottom, bounds.bottom);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, c);
+    if (!fillTarget) {
+      if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL) && hasStencil)
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, s);
+      else if (flags & D3DCLEAR_ZBUFFER)
+        glClearBufferfv(GL_DEPTH, 0, &depth);
+      else if ((flags & D3DCLEAR_STENCIL) && hasStencil)
+        glClearBufferiv(GL_STENCIL, 0, &s);
+    }
+  }
+  if (fillTarget) glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+  dirty_ |= kDirtyRaster | kDirtyBlend | kDirtyDepth | kDirtyStencil;
+}
+
+}  // namespace zarvo::gfx

@@ -1,0 +1,269 @@
+#include "platform/gfx/fixed_function.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace zarvo::gfx {
+namespace {
+
+const char* kUniformBlock = R"(
+layout(std140, binding = 0) uniform FixedFunction {
+  mat4 worldViewProj;
+  vec4 viewport;
+  vec4 depthRange;
+  vec4 textureFactor;
+  vec4 misc;
+  vec4 materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
+  vec4 ambientLight;
+};
+)";
+
+const char* kTexVecType[5] = {"vec2", "float", "vec2", "vec3", "vec4"};
+
+std::string PadTexCoord(int size, const std::string& name) {
+  switch (size) {
+    case 1: return "vec4(" + name + ", 0.0, 0.0, 1.0)";
+    case 3: return "vec4(" + name + ", 1.0)";
+    case 4: return name;
+    default: return "vec4(" + name + ", 0.0, 1.0)";
+  }
+}
+
+// Material colour for a lighting source: the vertex colour when asked for and present.
+std::string MaterialSource(const FixedFunctionKey& k, uint8_t source, const char* material) {
+  if (source == D3DMCS_COLOR1 && k.hasDiffuse) return "diffuse";
+  if (source == D3DMCS_COLOR2 && k.hasSpecular) return "specular";
+  return material;
+}
+
+// An argument's value as a vec4, with its modifiers.
+std::string Arg(uint8_t arg, int stage) {
+  std::string v;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: v = "vDiffuse"; break;
+    case D3DTA_CURRENT: v = stage == 0 ? "vDiffuse" : "current"; break;
+    case D3DTA_TEXTURE: v = "t" + std::to_string(stage); break;
+    case D3DTA_TFACTOR: v = "textureFactor"; break;
+    case D3DTA_SPECULAR: v = "vSpecular"; break;
+    case D3DTA_TEMP: v = "temp"; break;
+    case D3DTA_CONSTANT: v = "textureFactor"; break;  // per-stage constants: not kept yet
+    default: v = "current"; break;
+  }
+  if (arg & D3DTA_COMPLEMENT) v = "(vec4(1.0) - " + v + ")";
+  if (arg & D3DTA_ALPHAREPLICATE) v = "vec4(" + v + ".a)";
+  return v;
+}
+
+// The result of one texture operation on the swizzle sw (".rgb" or ".a").
+std::string Operation(uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
+                      int stage, const std::string& sw) {
+  const std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
+  const std::string tex = "t" + std::to_string(stage);
+  switch (op) {
+    case D3DTOP_SELECTARG1: return x1;
+    case D3DTOP_SELECTARG2: return x2;
+    case D3DTOP_MODULATE: return x1 + " * " + x2;
+    case D3DTOP_MODULATE2X: return "(" + x1 + " * " + x2 + ") * 2.0";
+    case D3DTOP_MODULATE4X: return "(" + x1 + " * " + x2 + ") * 4.0";
+    case D3DTOP_ADD: return x1 + " + " + x2;
+    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
+    case D3DTOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+    case D3DTOP_SUBTRACT: return x1 + " - " + x2;
+    case D3DTOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", vDiffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", " + tex + ".a)";
+    case D3DTOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
+    case D3DTOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - " + tex + ".a)";
+    case D3DTOP_BLENDCURRENTALPHA:
+      return "mix(" + x2 + ", " + x1 + ", " + std::string(stage == 0 ? "vDiffuse" : "current") + ".a)";
+    case D3DTOP_MODULATEALPHA_ADDCOLOR: return x1 + " + " + a1 + ".a * " + x2;
+    case D3DTOP_MODULATECOLOR_ADDALPHA: return x1 + " * " + x2 + " + " + a1 + ".a";
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a";
+    case D3DTOP_DOTPRODUCT3: {
+      std::string d = "clamp(4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5), 0.0, 1.0)";
+      return sw == ".a" ? d : "vec3(" + d + ")";
+    }
+    case D3DTOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
+    case D3DTOP_LERP: return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
+    default: return x1;  // bump mapping and premodulation: not emulated
+  }
+}
+
+uint32_t Compile(GLenum type, const std::string& source, std::string* log) {
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(size_t(length) + 1, '\0');
+    glGetShaderInfoLog(shader, length, nullptr, text.data());
+    if (log) *log += text.data();
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, log);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, v);
+  glAttachShader(program, f);
+  glLinkProgram(program);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(size_t(length) + 1, '\0');
+    glGetProgramInfoLog(program, length, nullptr, text.data());
+    if (log) *log += text.data();
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+}  // namespace
+
+std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
+  std::string s = "#version 450 core\n";
+  s += kUniformBlock;
+  const std::string flat = k.flatShading ? "flat " : "";
+  s += "layout(location = 0) in vec4 inPosition;\n";
+  if (k.hasDiffuse) s += "layout(location = 3) in vec4 inDiffuse;\n";
+  if (k.hasSpecular) s += "layout(location = 4) in vec4 inSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i)
+    s += "layout(location = " + std::to_string(5 + i) + ") in " + kTexVecType[k.texSize[i]] + " inTex" +
+         std::to_string(i) + ";\n";
+  s += flat + "out vec4 vDiffuse;\n" + flat + "out vec4 vSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i) s += "out vec4 vTex" + std::to_string(i) + ";\n";
+  s += "void main() {\n";
+  if (k.pretransformed) {
+    // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's.
+    s += R"(
+  float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
+  vec3 ndc = vec3((inPosition.x + 0.5 - viewport.x) * viewport.z - 1.0,
+                  1.0 - (inPosition.y + 0.5 - viewport.y) * viewport.w,
+                  (inPosition.z - depthRange.x) * depthRange.y);
+  gl_Position = vec4(ndc * w, w);
+)";
+  } else {
+    s += R"(
+  vec4 p = worldViewProj * vec4(inPosition.xyz, 1.0);
+  p.x += p.w * depthRange.z;
+  p.y -= p.w * depthRange.w;
+  gl_Position = p;
+)";
+  }
+  s += std::string("  vec4 diffuse = ") + (k.hasDiffuse ? "inDiffuse" : "vec4(1.0)") + ";\n";
+  s += std::string("  vec4 specular = ") + (k.hasSpecular ? "inSpecular" : "vec4(0.0)") + ";\n";
+  if (k.lighting && !k.pretransformed) {
+    // No lights yet: emissive plus scene ambient, alpha from the diffuse source.
+    s += "  vec4 md = " + MaterialSource(k, k.diffuseSource, "materialDiffuse") + ";\n";
+    s += "  vec4 ma = " + MaterialSource(k, k.ambientSource, "materialAmbient") + ";\n";
+    s += "  vec4 me = " + MaterialSource(k, k.emissiveSource, "materialEmissive") + ";\n";
+    s += "  diffuse = vec4(clamp(me.rgb + ambientLight.rgb * ma.rgb, 0.0, 1.0), md.a);\n";
+    s += "  specular = vec4(0.0);\n";
+  }
+  s += "  vDiffuse = diffuse;\n  vSpecular = specular;\n";
+  for (int i = 0; i < k.texCount; ++i)
+    s += "  vTex" + std::to_string(i) + " = " + PadTexCoord(k.texSize[i], "inTex" + std::to_string(i)) + ";\n";
+  s += "}\n";
+  return s;
+}
+
+std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
+  std::string s = "#version 450 core\n";
+  s += kUniformBlock;
+  const std::string flat = k.flatShading ? "flat " : "";
+  s += flat + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i) s += "in vec4 vTex" + std::to_string(i) + ";\n";
+  int active = 0;
+  while (active < int(kMaxTextureStages) && k.stages[active].colorOp != D3DTOP_DISABLE &&
+         k.stages[active].colorOp != 0)
+    ++active;
+  for (int i = 0; i < active; ++i)
+    s += "layout(binding = " + std::to_string(i) + ") uniform sampler2D sampler" + std::to_string(i) + ";\n";
+  s += "layout(location = 0) out vec4 fragColor;\n";
+  s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
+  for (int i = 0; i < active; ++i) {
+    const auto& st = k.stages[i];
+    const std::string n = std::to_string(i);
+    std::string coord = st.texCoord < k.texCount ? "vTex" + std::to_string(st.texCoord) : "vec4(0.0, 0.0, 0.0, 1.0)";
+    s += "  vec4 t" + n + " = texture(sampler" + n + ", " + coord + ".xy);\n";
+    std::string c0 = Arg(st.colorArg0, i), c1 = Arg(st.colorArg1, i), c2 = Arg(st.colorArg2, i);
+    std::string color = Operation(st.colorOp, c0, c1, c2, i, ".rgb");
+    std::string alpha;
+    if (st.colorOp == D3DTOP_DOTPRODUCT3) {
+      alpha = Operation(st.colorOp, c0, c1, c2, i, ".a");
+    } else if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
+      alpha = std::string(i == 0 ? "vDiffuse" : "current") + ".a";
+    } else {
+      alpha = Operation(st.alphaOp, Arg(st.alphaArg0, i), Arg(st.alphaArg1, i), Arg(st.alphaArg2, i), i, ".a");
+    }
+    const char* target = (st.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "temp" : "current";
+    s += std::string("  ") + target + " = clamp(vec4(" + color + ", " + alpha + "), 0.0, 1.0);\n";
+  }
+  if (k.specularEnable) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.alphaFunc) {
+    static const char* kCompare[9] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
+    uint8_t f = k.alphaFunc <= 8 ? k.alphaFunc : 8;
+    s += "  float alpha8 = floor(current.a * 255.0 + 0.5);\n";
+    if (f == D3DCMP_NEVER)
+      s += "  discard;\n";
+    else if (f != D3DCMP_ALWAYS)
+      s += std::string("  if (!(alpha8 ") + kCompare[f] + " misc.x)) discard;\n";
+  }
+  s += "  fragColor = current;\n}\n";
+  return s;
+}
+
+uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log) {
+  return Link(FixedFunctionVertexSource(key), FixedFunctionFragmentSource(key), log);
+}
+
+uint32_t BuildPresentProgram(std::string* log) {
+  // One triangle covering the destination; each window pixel maps back into the source
+  // rectangle, then through the gamma ramp (a 256 x 1 texture of 16-bit entries).
+  const std::string vs = R"(#version 450 core
+void main() {
+  vec2 p = vec2((gl_VertexID & 1) * 4.0 - 1.0, (gl_VertexID & 2) * 2.0 - 1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+  const std::string fs = R"(#version 450 core
+layout(binding = 0) uniform sampler2D source;
+layout(binding = 1) uniform sampler2D gammaRamp;
+uniform vec4 sourceRect;  // left, top, width, height in texels
+uniform vec4 destRect;    // left, top, width, height in window pixels (rows top first)
+uniform vec2 sourceSize;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec2 p = (gl_FragCoord.xy - destRect.xy) / destRect.zw;
+  vec2 s = sourceRect.xy + p * sourceRect.zw;
+  vec4 c = texture(source, s / sourceSize);
+  ivec3 i = ivec3(clamp(floor(c.rgb * 255.0 + 0.5), 0.0, 255.0));
+  fragColor = vec4(texelFetch(gammaRamp, ivec2(i.r, 0), 0).r, texelFetch(gammaRamp, ivec2(i.g, 0), 0).g,
+                   texelFetch(gammaRamp, ivec2(i.b, 0), 0).b, 1.0);
+}
+)";
+  return Link(vs, fs, log);
+}
+
+}  // namespace zarvo::gfx

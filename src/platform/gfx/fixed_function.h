@@ -1,0 +1,68 @@
+// Fixed-function pipeline emulation: GLSL programs generated from the device state that
+// affects shading, cached by a key of that state (internal to the graphics stand-in).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "platform/gfx/types.h"
+
+namespace zarvo::gfx {
+
+// Every field is a byte so the key has no padding and compares as memory.
+struct FixedFunctionKey {
+  uint8_t pretransformed = 0;  // XYZRHW positions
+  uint8_t hasNormal = 0;
+  uint8_t hasDiffuse = 0;
+  uint8_t hasSpecular = 0;
+  uint8_t texCount = 0;
+  uint8_t texSize[8] = {};     // floats per coordinate set
+  uint8_t flatShading = 0;
+  uint8_t specularEnable = 0;
+  uint8_t alphaFunc = 0;       // 0: no alpha test, else a D3DCMP value
+  uint8_t lighting = 0;
+  uint8_t diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;
+  struct Stage {
+    uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
+    uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
+    uint8_t texCoord = 0, resultArg = 0;
+  } stages[kMaxTextureStages];
+
+  bool operator==(const FixedFunctionKey& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+};
+
+struct FixedFunctionKeyHash {
+  size_t operator()(const FixedFunctionKey& k) const {
+    // FNV-1a over the bytes.
+    const auto* p = reinterpret_cast<const uint8_t*>(&k);
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < sizeof(k); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+
+// Layout of the uniform block every generated program reads (std140, binding 0).
+struct FixedFunctionUniforms {
+  float worldViewProj[16];
+  float viewport[4];   // x, y, 2 / width, 2 / height
+  float depth[4];      // min z, 1 / (max z - min z), 1 / width, 1 / height
+  float textureFactor[4];
+  float misc[4];       // alpha reference (0..255)
+  float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
+  float ambient[4];
+};
+
+struct ProgramCache {
+  std::unordered_map<FixedFunctionKey, uint32_t, FixedFunctionKeyHash> programs;
+};
+
+// Builds the program for a key; 0 when GL refuses it (the log explains why).
+uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log);
+// The program that copies the back buffer onto the window with the gamma ramp.
+uint32_t BuildPresentProgram(std::string* log);
+std::string FixedFunctionVertexSource(const FixedFunctionKey& key);
+std::string FixedFunctionFragmentSource(const FixedFunctionKey& key);
+
+}  // namespace zarvo::gfx

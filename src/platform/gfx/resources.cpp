@@ -1,0 +1,294 @@
+#include "platform/gfx/resources.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/gl_formats.h"
+
+namespace zarvo::gfx {
+
+Resource::Resource(Device* device, Pool pool, bool tracked) : device_(device), pool_(pool), tracked_(tracked) {
+  if (device_ && tracked_) device_->Track(this);
+}
+
+Resource::~Resource() {
+  if (device_ && tracked_) device_->Untrack(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surface
+
+Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container, uint32_t level, bool tracked)
+    : Resource(device, desc.Pool, tracked), desc_(desc), container_(container), level_(level) {
+  if (KeepsMemory()) memory_.assign(ByteSize(), 0);
+}
+
+Surface::~Surface() {
+  if (!device_) return;
+  device_->OnSurfaceGone(this);
+  if (glTexture_) device_->DeleteGlTexture(glTexture_);
+}
+
+void Surface::Detach() {
+  if (device_ && glTexture_) device_->DeleteGlTexture(glTexture_);
+  glTexture_ = 0;
+  device_ = nullptr;
+}
+
+bool Surface::HasGl() const { return GlTexture() != 0; }
+
+uint32_t Surface::GlTexture() const { return container_ ? container_->glTexture_ : glTexture_; }
+
+size_t Surface::ByteSize() const { return LevelByteSize(desc_.Format, desc_.Width, desc_.Height); }
+
+uint32_t Surface::Pitch() const { return uint32_t(RowPitch(desc_.Format, int(desc_.Width))); }
+
+HRESULT Surface::GetDesc(SurfaceDesc* desc) const {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+HRESULT Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked->pBits = nullptr;
+  locked->Pitch = 0;
+  if (locked_) return D3DERR_INVALIDCALL;
+  if (!KeepsMemory() && !device_) return D3DERR_INVALIDCALL;
+  if (IsDepthFormat(desc_.Format) && desc_.Format != FMT_D16_LOCKABLE) return D3DERR_INVALIDCALL;
+  const int32_t w = int32_t(desc_.Width), h = int32_t(desc_.Height);
+  Rect r{0, 0, w, h};
+  if (rect) {
+    r = *rect;
+    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom)
+      return D3DERR_INVALIDCALL;
+    if (IsCompressed(desc_.Format) && ((r.left | r.top) & 3)) return D3DERR_INVALIDCALL;
+  }
+  if (device_) device_->Flush();
+  if (!KeepsMemory()) {
+    memory_.resize(ByteSize());
+    if (!(flags & D3DLOCK_DISCARD) && HasGl()) {
+      if (!device_->ReadLevel(GlTexture(), desc_.Format, level_, desc_.Width, desc_.Height, memory_.data()))
+        return D3DERR_INVALIDCALL;
+    }
+  }
+  const size_t pitch = Pitch();
+  size_t offset;
+  if (IsCompressed(desc_.Format))
+    offset = size_t(r.top / 4) * pitch + size_t(r.left / 4) * (desc_.Format == FMT_DXT1 ? 8 : 16);
+  else
+    offset = size_t(r.top) * pitch + size_t(r.left) * size_t(BitsPerPixel(desc_.Format) / 8);
+  locked->pBits = memory_.data() + offset;
+  locked->Pitch = int32_t(pitch);
+  locked_ = true;
+  lockRect_ = r;
+  lockFlags_ = flags;
+  return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
+  if (!device_ || !HasGl()) return D3D_OK;
+  if (KeepsMemory()) {
+    if (container_) {
+      container_->MarkDirty(level_);  // sent to GL when next used
+      device_->OnTextureContentChanged();
+    }
+  } else {
+    device_->UploadLevel(GlTexture(), desc_.Format, level_, desc_.Width, desc_.Height, lockRect_, memory_.data());
+  }
+  return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texture
+
+Texture::Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                 Pool pool)
+    : BaseTexture(device, pool, true), usage_(usage), format_(format) {
+  for (uint32_t i = 0; i < levels; ++i) {
+    SurfaceDesc d;
+    d.Format = format;
+    d.Type = D3DRTYPE_SURFACE;
+    d.Usage = usage;
+    d.Pool = pool;
+    d.Width = std::max(1u, width >> i);
+    d.Height = std::max(1u, height >> i);
+    levels_.emplace_back(new Surface(device, d, this, i, false));
+  }
+}
+
+Texture::~Texture() {
+  if (!device_) return;
+  device_->OnTextureGone(this);
+  if (glTexture_) device_->DeleteGlTexture(glTexture_);
+  glTexture_ = 0;
+}
+
+void Texture::Detach() {
+  if (device_ && glTexture_) device_->DeleteGlTexture(glTexture_);
+  glTexture_ = 0;
+  for (auto& level : levels_) level->device_ = nullptr;
+  device_ = nullptr;
+}
+
+void Texture::Upload() {
+  if (!dirtyLevels_ || !device_ || !glTexture_) return;
+  for (uint32_t i = 0; i < levels_.size(); ++i) {
+    if (!(dirtyLevels_ & (1u << i))) continue;
+    const Surface& s = *levels_[i];
+    device_->UploadLevel(glTexture_, format_, i, s.Width(), s.Height(),
+                         Rect{0, 0, int32_t(s.Width()), int32_t(s.Height())}, s.memory_.data());
+  }
+  dirtyLevels_ = 0;
+}
+
+HRESULT Texture::GetLevelDesc(uint32_t level, SurfaceDesc* desc) const {
+  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+  return levels_[level]->GetDesc(desc);
+}
+
+HRESULT Texture::GetSurfaceLevel(uint32_t level, Surface** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+  *surface = levels_[level].get();
+  return D3D_OK;
+}
+
+HRESULT Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) {
+  if (level >= levels_.size()) {
+    if (locked) *locked = LockedRect{};
+    return D3DERR_INVALIDCALL;
+  }
+  return levels_[level]->LockRect(locked, rect, flags);
+}
+
+HRESULT Texture::UnlockRect(uint32_t level) {
+  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+  return levels_[level]->UnlockRect();
+}
+
+void Texture::GenerateMipSubLevels() {
+  if (!device_ || !glTexture_ || levels_.size() < 2 || IsCompressed(format_)) return;
+  device_->Flush();
+  Upload();
+  glGenerateTextureMipmap(glTexture_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
+    : Resource(device, pool, true), data_(length, 0) {
+  desc_.Usage = usage;
+  desc_.Pool = pool;
+  desc_.Size = length;
+  desc_.FVF = fvf;
+}
+
+VertexBuffer::~VertexBuffer() {
+  if (device_) device_->OnBufferGone(this);
+}
+
+HRESULT VertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (locked_ || offset > data_.size()) return D3DERR_INVALIDCALL;
+  if (size == 0) size = uint32_t(data_.size()) - offset;
+  if (size > data_.size() - offset) return D3DERR_INVALIDCALL;
+  // Draws copy their vertices when issued, so the memory may change at once.
+  *data = data_.data() + offset;
+  locked_ = true;
+  return D3D_OK;
+}
+
+HRESULT VertexBuffer::Unlock() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  return D3D_OK;
+}
+
+HRESULT VertexBuffer::GetDesc(VertexBufferDesc* desc) const {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+IndexBuffer::IndexBuffer(Device* device, uint32_t length, uint32_t usage, Format format, Pool pool)
+    : Resource(device, pool, true), data_(length, 0) {
+  desc_.Format = format;
+  desc_.Usage = usage;
+  desc_.Pool = pool;
+  desc_.Size = length;
+}
+
+IndexBuffer::~IndexBuffer() {
+  if (device_) device_->OnBufferGone(this);
+}
+
+HRESULT IndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (locked_ || offset > data_.size()) return D3DERR_INVALIDCALL;
+  if (size == 0) size = uint32_t(data_.size()) - offset;
+  if (size > data_.size() - offset) return D3DERR_INVALIDCALL;
+  *data = data_.data() + offset;
+  locked_ = true;
+  return D3D_OK;
+}
+
+HRESULT IndexBuffer::Unlock() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  return D3D_OK;
+}
+
+HRESULT IndexBuffer::GetDesc(IndexBufferDesc* desc) const {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State blocks and the swap chain
+
+StateBlock::StateBlock(Device* device) : Resource(device, D3DPOOL_DEFAULT, true) {}
+
+StateBlock::~StateBlock() = default;
+
+HRESULT StateBlock::Capture() {
+  if (!device_ || device_->IsRecording()) return D3DERR_INVALIDCALL;
+  device_->CaptureInto(state_);
+  return D3D_OK;
+}
+
+HRESULT StateBlock::Apply() {
+  if (!device_ || device_->IsRecording()) return D3DERR_INVALIDCALL;
+  device_->ApplyFrom(state_);
+  return D3D_OK;
+}
+
+HRESULT SwapChain::Present(const Rect* sourceRect, const Rect* destRect) {
+  return device_->Present(sourceRect, destRect);
+}
+
+HRESULT SwapChain::GetBackBuffer(uint32_t index, BackBufferType type, Surface** surface) {
+  return device_->GetBackBuffer(0, index, type, surface);
+}
+
+HRESULT SwapChain::GetFrontBufferData(Surface* destination) { return device_->GetFrontBufferData(0, destination); }
+
+HRESULT SwapChain::GetPresentParameters(PresentParameters* params) const {
+  if (!params) return D3DERR_INVALIDCALL;
+  *params = device_->params_;
+  return D3D_OK;
+}
+
+HRESULT SwapChain::GetDisplayMode(DisplayMode* mode) const { return device_->GetDisplayMode(0, mode); }
+
+}  // namespace zarvo::gfx

@@ -1,0 +1,207 @@
+// Device resources of the graphics stand-in: surfaces, textures, vertex and index buffers,
+// state blocks and the swap chain. See device.h for how to use them.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/types.h"
+
+namespace zarvo::gfx {
+
+class Device;
+class Texture;
+
+// Everything a device makes. The device keeps a list of the live ones so that it can drop
+// their GL objects when it goes away first (the objects then answer D3DERR_INVALIDCALL).
+class Resource {
+ public:
+  Resource(const Resource&) = delete;
+  Resource& operator=(const Resource&) = delete;
+  virtual ~Resource();
+  Device* GetDevice() const { return device_; }
+  Pool GetPool() const { return pool_; }
+
+ protected:
+  Resource(Device* device, Pool pool, bool tracked);
+  // The device is being destroyed: release GL objects, forget the device.
+  virtual void Detach() { device_ = nullptr; }
+  friend class Device;
+  Device* device_;
+  Pool pool_;
+  bool tracked_;
+};
+
+// A 2D block of pixels: a standalone surface (render target, depth-stencil, off-screen plain,
+// the back buffer) or one level of a texture (owned by the texture).
+class Surface : public Resource {
+ public:
+  ~Surface() override;
+  HRESULT GetDesc(SurfaceDesc* desc) const;
+  // Memory under a lock has the format's exact layout; Pitch is the byte distance of rows.
+  HRESULT LockRect(LockedRect* locked, const Rect* rect, uint32_t flags);
+  HRESULT UnlockRect();
+  Texture* GetContainer() const { return container_; }
+  uint32_t Width() const { return desc_.Width; }
+  uint32_t Height() const { return desc_.Height; }
+  Format GetFormat() const { return desc_.Format; }
+  bool IsLocked() const { return locked_; }
+
+ private:
+  friend class Device;
+  friend class Texture;
+  Surface(Device* device, const SurfaceDesc& desc, Texture* container, uint32_t level, bool tracked);
+  void Detach() override;
+  bool HasGl() const;
+  uint32_t GlTexture() const;
+  bool KeepsMemory() const { return desc_.Pool != D3DPOOL_DEFAULT; }
+  size_t ByteSize() const;
+  uint32_t Pitch() const;
+
+  SurfaceDesc desc_;
+  Texture* container_ = nullptr;
+  uint32_t level_ = 0;
+  uint32_t glTexture_ = 0;  // standalone GL-backed surfaces own theirs
+  std::vector<uint8_t> memory_;  // the pixels (memory pools), or the lock's copy (default pool)
+  bool locked_ = false;
+  Rect lockRect_;
+  uint32_t lockFlags_ = 0;
+};
+
+class BaseTexture : public Resource {
+ public:
+  virtual ResourceType GetType() const = 0;
+  virtual uint32_t GetLevelCount() const = 0;
+
+ protected:
+  using Resource::Resource;
+};
+
+class Texture : public BaseTexture {
+ public:
+  ~Texture() override;
+  ResourceType GetType() const override { return D3DRTYPE_TEXTURE; }
+  uint32_t GetLevelCount() const override { return uint32_t(levels_.size()); }
+  HRESULT GetLevelDesc(uint32_t level, SurfaceDesc* desc) const;
+  // The surface stays owned by the texture; valid while the texture lives.
+  HRESULT GetSurfaceLevel(uint32_t level, Surface** surface);
+  HRESULT LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags);
+  HRESULT UnlockRect(uint32_t level);
+  HRESULT AddDirtyRect(const Rect*) { return D3D_OK; }
+  void GenerateMipSubLevels();
+  uint32_t GetUsage() const { return usage_; }
+  Format GetFormat() const { return format_; }
+
+ private:
+  friend class Device;
+  friend class Surface;
+  Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+          Pool pool);
+  void Detach() override;
+  void MarkDirty(uint32_t level) { dirtyLevels_ |= 1u << level; }
+  void Upload();  // sends dirty levels of a memory-backed texture to GL
+
+  std::vector<std::unique_ptr<Surface>> levels_;
+  uint32_t usage_;
+  Format format_;
+  uint32_t glTexture_ = 0;
+  uint32_t dirtyLevels_ = 0;
+};
+
+class VertexBuffer : public Resource {
+ public:
+  ~VertexBuffer() override;
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  HRESULT Unlock();
+  HRESULT GetDesc(VertexBufferDesc* desc) const;
+  const uint8_t* Data() const { return data_.data(); }
+  uint32_t Size() const { return uint32_t(data_.size()); }
+
+ private:
+  friend class Device;
+  VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
+  VertexBufferDesc desc_;
+  std::vector<uint8_t> data_;
+  bool locked_ = false;
+};
+
+class IndexBuffer : public Resource {
+ public:
+  ~IndexBuffer() override;
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  HRESULT Unlock();
+  HRESULT GetDesc(IndexBufferDesc* desc) const;
+  const uint8_t* Data() const { return data_.data(); }
+  uint32_t Size() const { return uint32_t(data_.size()); }
+  bool Is32Bit() const { return desc_.Format == FMT_INDEX32; }
+
+ private:
+  friend class Device;
+  IndexBuffer(Device* device, uint32_t length, uint32_t usage, Format format, Pool pool);
+  IndexBufferDesc desc_;
+  std::vector<uint8_t> data_;
+  bool locked_ = false;
+};
+
+// The device state a state block can hold: which entries it holds, and their values.
+struct DeviceStateSet {
+  std::array<uint32_t, kRenderStateCount> renderStates{};
+  std::bitset<kRenderStateCount> renderStateSet;
+  std::array<std::array<uint32_t, kTextureStageStateCount>, kMaxTextureStages> stageStates{};
+  std::array<std::bitset<kTextureStageStateCount>, kMaxTextureStages> stageStateSet;
+  std::array<std::array<uint32_t, kSamplerStateCount>, kMaxSamplers> samplerStates{};
+  std::array<std::bitset<kSamplerStateCount>, kMaxSamplers> samplerStateSet;
+  std::array<BaseTexture*, kMaxSamplers> textures{};
+  std::bitset<kMaxSamplers> textureSet;
+  uint32_t fvf = 0;
+  bool fvfSet = false;
+  Viewport viewport;
+  bool viewportSet = false;
+  Material material;
+  bool materialSet = false;
+  // View, projection, texture 0-7, world 0-3.
+  static constexpr int kTransformCount = 14;
+  std::array<Matrix, kTransformCount> transforms{};
+  std::bitset<kTransformCount> transformSet;
+  VertexBuffer* streamSource = nullptr;
+  uint32_t streamOffset = 0, streamStride = 0;
+  bool streamSet = false;
+  IndexBuffer* indices = nullptr;
+  bool indicesSet = false;
+  Rect scissor;
+  bool scissorSet = false;
+};
+
+class StateBlock : public Resource {
+ public:
+  ~StateBlock() override;
+  // Re-reads the device's current values of the states this block holds.
+  HRESULT Capture();
+  // Sets the held states on the device.
+  HRESULT Apply();
+
+ private:
+  friend class Device;
+  explicit StateBlock(Device* device);
+  DeviceStateSet state_;
+};
+
+class SwapChain {
+ public:
+  HRESULT Present(const Rect* sourceRect, const Rect* destRect);
+  HRESULT GetBackBuffer(uint32_t index, BackBufferType type, Surface** surface);
+  HRESULT GetFrontBufferData(Surface* destination);
+  HRESULT GetPresentParameters(PresentParameters* params) const;
+  HRESULT GetDisplayMode(DisplayMode* mode) const;
+  Device* GetDevice() const { return device_; }
+
+ private:
+  friend class Device;
+  explicit SwapChain(Device* device) : device_(device) {}
+  Device* device_;
+};
+
+}  // namespace zarvo::gfx

@@ -1,0 +1,277 @@
+// Pixels drawn through the fixed-function emulation, read back through GetRenderTargetData.
+#include <random>
+
+#include "gfx_fixture.h"
+
+namespace zarvo::gfx::test {
+namespace {
+
+uint32_t Checker(uint32_t x, uint32_t y) { return 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | ((x + y) & 1) * 0xFF; }
+
+TEST_F(GfxTest, PreTransformedQuadSamplesEachTexelOnce) {
+  auto tex = MakeTexture(64, 64, Checker);
+  SpriteState();
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+  dev().SetTexture(0, tex.get());
+  DrawQuad(Quad(-0.5f, -0.5f, 63.5f, 63.5f));
+  // Moved by (64, 20): the same texels land shifted, nothing blurred or skipped.
+  DrawQuad(Quad(64 - 0.5f, 20 - 0.5f, 128 - 0.5f, 84 - 0.5f));
+  auto px = ReadTarget();
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      ASSERT_EQ(Rgb(px[y * kWidth + x]), Rgb(Checker(x, y))) << x << "," << y;
+      ASSERT_EQ(Rgb(px[(y + 20) * kWidth + x + 64]), Rgb(Checker(x, y))) << x << "," << y;
+    }
+  EXPECT_EQ(Rgb(px[64 * kWidth]), 0x102030u);  // just below the first quad
+  EXPECT_EQ(Rgb(px[19 * kWidth + 64]), 0x102030u);
+}
+
+TEST_F(GfxTest, AlphaBlendingAndKeyedTexelsStayTransparent) {
+  // Left half: transparent black (a colour-keyed texel); right half: red at alpha 128.
+  auto tex = MakeTexture(2, 1, [](uint32_t x, uint32_t) { return x == 0 ? 0x00000000u : 0x80FF0000u; });
+  SpriteState();
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+  dev().SetTexture(0, tex.get());
+  DrawQuad(Quad(-0.5f, -0.5f, 15.5f, 7.5f));
+  auto px = ReadTarget();
+  EXPECT_EQ(Rgb(px[3 * kWidth + 2]), 0x0000FFu);  // background untouched
+  const uint32_t blended = Rgb(px[3 * kWidth + 12]);
+  EXPECT_NEAR(int(blended >> 16), 128, 1);         // red * 128/255
+  EXPECT_EQ((blended >> 8) & 0xFF, 0u);
+  EXPECT_NEAR(int(blended & 0xFF), 127, 1);        // blue * (1 - 128/255)
+}
+
+TEST_F(GfxTest, AlphaTestDiscardsBelowReference) {
+  struct Case {
+    uint32_t func, ref;
+    bool passesAt100, passesAt200;
+  };
+  const Case cases[] = {
+      {D3DCMP_GREATER, 150, false, true},
+      {D3DCMP_LESS, 150, true, false},
+      {D3DCMP_GREATEREQUAL, 200, false, true},
+      {D3DCMP_EQUAL, 100, true, false},
+      {D3DCMP_NEVER, 0, false, false},
+      {D3DCMP_ALWAYS, 0, true, true},
+  };
+  auto tex = MakeTexture(2, 1, [](uint32_t x, uint32_t) { return x == 0 ? 0x6400FF00u : 0xC800FF00u; });
+  dev().SetTexture(0, tex.get());
+  dev().SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev().SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev().SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  for (const Case& c : cases) {
+    dev().SetRenderState(D3DRS_ALPHAFUNC, c.func);
+    dev().SetRenderState(D3DRS_ALPHAREF, c.ref);
+    dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    DrawQuad(Quad(-0.5f, -0.5f, 3.5f, 1.5f));
+    auto px = ReadTarget();
+    EXPECT_EQ(Rgb(px[0]), c.passesAt100 ? 0x00FF00u : 0u) << c.func;
+    EXPECT_EQ(Rgb(px[2]), c.passesAt200 ? 0x00FF00u : 0u) << c.func;
+  }
+}
+
+TEST_F(GfxTest, StageOperationsAndArguments) {
+  auto tex = MakeTexture(1, 1, [](uint32_t, uint32_t) { return 0xFF806040u; });
+  dev().SetTexture(0, tex.get());
+  dev().SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF102030u);
+  struct Case {
+    uint32_t op, arg1, arg2;
+    uint32_t diffuse, expected;
+  };
+  const Case cases[] = {
+      {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFFFFFFF, 0x806040},
+      {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF0A0B0C, 0x0A0B0C},
+      {D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xFFFFFFFF, 0x102030},
+      {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFFFFFFFF, 0x908070},
+      {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFA0A0A0, 0xFFFFE0},
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF000000, 0x000000},
+      {D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, 0xFF123456, 0x123456},
+      {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0xFFFFFFFF, 0x7F9FBF},
+  };
+  for (const Case& c : cases) {
+    dev().SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    dev().SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    dev().SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    DrawQuad(Quad(-0.5f, -0.5f, 3.5f, 3.5f, c.diffuse));
+    auto px = ReadTarget();
+    EXPECT_EQ(Rgb(px[kWidth + 1]), c.expected) << "op " << c.op << " args " << c.arg1 << "," << c.arg2;
+  }
+  // A stage without a texture samples white, so modulation keeps the vertex colour.
+  dev().SetTexture(0, nullptr);
+  dev().SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev().SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev().SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  DrawQuad(Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFF336699u));
+  EXPECT_EQ(Rgb(ReadTarget()[kWidth + 1]), 0x336699u);
+}
+
+TEST_F(GfxTest, CullModesFollowScreenWinding) {
+  // Clockwise on screen (y down): top-left, top-right, bottom-left.
+  const ScreenVertex cw[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0}, {8, 0, 0.5f, 1, 0xFFFF0000u, 0, 0},
+                              {0, 8, 0.5f, 1, 0xFFFF0000u, 0, 0}};
+  const ScreenVertex ccw[3] = {cw[0], cw[2], cw[1]};
+  dev().SetTexture(0, nullptr);
+  struct Case {
+    uint32_t cull;
+    bool cwDrawn, ccwDrawn;
+  };
+  for (const Case& c : {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CCW, true, false}, Case{D3DCULL_CW, false, true}}) {
+    dev().SetRenderState(D3DRS_CULLMODE, c.cull);
+    for (int which = 0; which < 2; ++which) {
+      dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+      dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, which ? ccw : cw, sizeof(ScreenVertex));
+      const bool drawn = Rgb(ReadTarget()[kWidth + 1]) == 0xFF0000u;
+      EXPECT_EQ(drawn, which ? c.ccwDrawn : c.cwDrawn) << "cull " << c.cull << " ccw " << which;
+    }
+  }
+}
+
+TEST_F(GfxTest, ClearHonoursRectanglesAndViewport) {
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  const Rect rects[2] = {{2, 3, 6, 5}, {100, 90, 200, 200}};  // the second is clipped to the target
+  ASSERT_EQ(dev().Clear(2, rects, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+  auto px = ReadTarget();
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const bool inside = (x >= 2 && x < 6 && y >= 3 && y < 5) || (x >= 100 && y >= 90);
+      ASSERT_EQ(Rgb(px[y * kWidth + x]), inside ? 0xFF0000u : 0u) << x << "," << y;
+    }
+  Viewport vp{10, 10, 4, 4, 0.0f, 1.0f};
+  ASSERT_EQ(dev().SetViewport(&vp), D3D_OK);
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+  px = ReadTarget();
+  EXPECT_EQ(Rgb(px[10 * kWidth + 10]), 0x00FF00u);
+  EXPECT_EQ(Rgb(px[14 * kWidth + 14]), 0u);
+  EXPECT_EQ(Rgb(px[9 * kWidth + 10]), 0u);
+  // Stencil needs a depth-stencil surface with stencil; rectangles need a pointer.
+  EXPECT_EQ(dev().Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+  dev().SetDepthStencilSurface(nullptr);
+  EXPECT_EQ(dev().Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GfxTest, DepthTestWithAutomaticDepthBuffer) {
+  dev().SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  dev().SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  auto near = Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF00FF00u);
+  for (auto& v : near) v.z = 0.2f;
+  auto far = Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFF0000u);
+  for (auto& v : far) v.z = 0.8f;
+  dev().SetTexture(0, nullptr);
+  DrawQuad(near);
+  DrawQuad(far);
+  EXPECT_EQ(Rgb(ReadTarget()[kWidth + 1]), 0x00FF00u);
+}
+
+TEST_F(GfxTest, BatchingGivesTheSamePixelsAsSeparateDraws) {
+  auto texA = MakeTexture(16, 16, Checker);
+  auto texB = MakeTexture(8, 8, [](uint32_t x, uint32_t y) { return (x ^ y) & 1 ? 0x80FFFFFFu : 0x00000000u; });
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-20.0f, 120.0f), size(1.0f, 40.0f), angle(0.0f, 6.28f);
+  struct Sprite {
+    std::array<ScreenVertex, 4> quad;
+    bool useB;
+  };
+  std::vector<Sprite> sprites;
+  for (int i = 0; i < 300; ++i) {
+    float x = pos(rng), y = pos(rng), w = size(rng), h = size(rng), a = angle(rng);
+    auto q = Quad(x - 0.5f, y - 0.5f, x + w - 0.5f, y + h - 0.5f, 0xFFFFFFFFu - uint32_t(rng() % 0x60) * 0x01010101u);
+    for (auto& v : q) {  // rotate about the first corner
+      const float dx = v.x - x, dy = v.y - y;
+      v.x = x + dx * std::cos(a) - dy * std::sin(a);
+      v.y = y + dx * std::sin(a) + dy * std::cos(a);
+    }
+    sprites.push_back({q, (i / 25) % 2 == 1});  // runs of 25 sprites on one texture
+  }
+  auto render = [&](bool batching) {
+    dev().SetBatchingEnabled(batching);
+    SpriteState();
+    dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+    const uint64_t before = dev().Stats().glDraws;
+    for (const auto& s : sprites) {
+      dev().SetTexture(0, s.useB ? texB.get() : texA.get());
+      DrawQuad(s.quad);
+    }
+    dev().Flush();
+    return std::make_pair(ReadTarget(), dev().Stats().glDraws - before);
+  };
+  auto [unbatched, unbatchedDraws] = render(false);
+  auto [batched, batchedDraws] = render(true);
+  EXPECT_EQ(unbatchedDraws, sprites.size());
+  EXPECT_EQ(batchedDraws, 12u);  // one GL draw per run of sprites on one texture
+  ASSERT_EQ(batched.size(), unbatched.size());
+  EXPECT_TRUE(batched == unbatched);
+}
+
+TEST_F(GfxTest, VertexAndIndexBuffersDraw) {
+  std::unique_ptr<VertexBuffer> vb;
+  ASSERT_EQ(dev().CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kScreenFvf,
+                                     D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  void* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+  auto q = Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFF00FFFFu);
+  std::memcpy(data, q.data(), sizeof(q));
+  vb->Unlock();
+  std::unique_ptr<IndexBuffer> ib;
+  ASSERT_EQ(dev().CreateIndexBuffer(6 * 2, 0, FMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+  std::memcpy(data, idx, sizeof(idx));
+  ib->Unlock();
+  dev().SetTexture(0, nullptr);
+  dev().SetStreamSource(0, vb.get(), 0, sizeof(ScreenVertex));
+  dev().SetIndices(ib.get());
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  ASSERT_EQ(dev().DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  EXPECT_EQ(Rgb(ReadTarget()[2 * kWidth + 2]), 0x00FFFFu);
+  ASSERT_EQ(dev().DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  // Out-of-range requests are refused instead of reading past the buffers.
+  EXPECT_EQ(dev().DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev().DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL);  // index 3 too big
+  EXPECT_EQ(dev().DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 1, 2), D3DERR_INVALIDCALL);
+  const uint16_t bad[3] = {0, 1, 9};
+  EXPECT_EQ(dev().DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, bad, FMT_INDEX16, q.data(), 28),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q.data(), 12), D3DERR_INVALIDCALL);  // stride too small
+}
+
+TEST_F(GfxTest, TransformedVerticesFollowDirect3DPixelCentres) {
+  // An orthographic projection onto the 128 x 96 target: x' = x / 64 - 1, y' = 1 - y / 48.
+  Matrix proj;
+  proj.m[0][0] = 2.0f / kWidth;
+  proj.m[1][1] = -2.0f / kHeight;
+  proj.m[3][0] = -1.0f;
+  proj.m[3][1] = 1.0f;
+  dev().SetTransform(D3DTS_PROJECTION, &proj);
+  struct V {
+    float x, y, z;
+    uint32_t c;
+  };
+  const V tri[6] = {{-0.5f, -0.5f, 0.5f, 0xFFFFFF00u}, {9.5f, -0.5f, 0.5f, 0xFFFFFF00u}, {-0.5f, 9.5f, 0.5f, 0xFFFFFF00u},
+                    {9.5f, -0.5f, 0.5f, 0xFFFFFF00u},  {9.5f, 9.5f, 0.5f, 0xFFFFFF00u},  {-0.5f, 9.5f, 0.5f, 0xFFFFFF00u}};
+  dev().SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  dev().SetTexture(0, nullptr);
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, tri, sizeof(V)), D3D_OK);
+  auto px = ReadTarget();
+  EXPECT_EQ(Rgb(px[0]), 0xFFFF00u);
+  EXPECT_EQ(Rgb(px[9 * kWidth + 9]), 0xFFFF00u);
+  EXPECT_EQ(Rgb(px[10 * kWidth + 9]), 0u);
+  EXPECT_EQ(Rgb(px[9 * kWidth + 10]), 0u);
+}
+
+TEST_F(GfxTest, LinesCoverTheirPixels) {
+  const ScreenVertex line[2] = {{2, 5, 0, 1, 0xFFFFFFFFu, 0, 0}, {12, 5, 0, 1, 0xFFFFFFFFu, 0, 0}};
+  dev().SetFVF(kScreenFvf);
+  dev().SetTexture(0, nullptr);
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ScreenVertex)), D3D_OK);
+  auto px = ReadTarget();
+  for (uint32_t x = 2; x < 12; ++x) EXPECT_EQ(Rgb(px[5 * kWidth + x]), 0xFFFFFFu) << x;
+  EXPECT_EQ(Rgb(px[4 * kWidth + 5]), 0u);
+  EXPECT_EQ(Rgb(px[6 * kWidth + 5]), 0u);
+}
+
+}  // namespace
+}  // namespace zarvo::gfx::test
