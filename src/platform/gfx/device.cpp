@@ -330,6 +330,8 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   glBindSampler(0, presentSampler_);
   glBindTextureUnit(1, gammaTexture_);
   glBindSampler(1, 0);
+  boundTextures_[0] = boundTextures_[1] = 0;
+  samplersBound_ = false;
   glDrawArrays(GL_TRIANGLES, 0, 3);
   // The window's rows run bottom first.
   glBlitNamedFramebuffer(frontFbo_, 0, 0, 0, ww, wh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);

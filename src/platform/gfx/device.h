@@ -298,6 +298,8 @@ class Device {
   size_t vertexRingSize_ = 0, indexRingSize_ = 0;
   size_t vertexRingPos_ = 0, indexRingPos_ = 0;
   std::array<uint32_t, kMaxSamplers> samplers_{};
+  std::array<uint32_t, kMaxSamplers> boundTextures_{};  // GL names on the texture units
+  bool samplersBound_ = false;
   uint32_t whiteTexture_ = 0;
   uint32_t gammaTexture_ = 0;
   uint32_t presentProgram_ = 0;

@@ -220,6 +220,8 @@ void Device::DeleteGlTexture(uint32_t texture) {
     boundFboDepth_ = 0;
     dirty_ |= kDirtyFramebuffer;
   }
+  for (auto& bound : boundTextures_)
+    if (bound == texture) bound = 0;
   GLuint t = texture;
   glDeleteTextures(1, &t);
   dirty_ |= kDirtyTextures;
@@ -479,8 +481,11 @@ void Device::ApplyTextures() {
       t->Upload();
       name = t->glTexture_;
     }
-    glBindTextureUnit(i, name);
-    glBindSampler(i, samplers_[i]);
+    if (boundTextures_[i] != name) {
+      glBindTextureUnit(i, name);
+      boundTextures_[i] = name;
+    }
+    if (!samplersBound_) glBindSampler(i, samplers_[i]);
     if (!(dirtySamplers_ & (1u << i))) continue;
     const auto& s = samplerStates_[i];
     const GLuint sampler = samplers_[i];
@@ -504,6 +509,7 @@ void Device::ApplyTextures() {
     glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(s[D3DSAMP_MAXMIPLEVEL]));
   }
   dirtySamplers_ = 0;
+  samplersBound_ = true;
 }
 
 void Device::ApplyVertexFormat(uint32_t fvf, uint32_t stride) {
