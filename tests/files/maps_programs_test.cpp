@@ -1,0 +1,114 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "files_fixture.h"
+#include "platform/system/filemap.h"
+
+namespace zarvo::files::test {
+namespace {
+
+std::string MapName(const char* what) { return std::string("zarvo-test-") + what + "-" + std::to_string(::getpid()); }
+
+// Waits (bounded) for a process to be gone; processes end on their own time, not ours.
+bool GoneWithin(int pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (ExecutableRunning(pid) == 1) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(FilesTest, FileMapsHoldAValueAndAString) {
+  const std::string name = MapName("map");
+  EXPECT_EQ(ReadFileMap(name), 0);
+  EXPECT_EQ(ReadFileMapString(name), "");
+  WriteFileMap(name, -77);
+  WriteFileMapString(name, "hello");
+  EXPECT_EQ(ReadFileMap(name), -77);
+  EXPECT_EQ(ReadFileMapString(name), "hello");
+
+  // Another opener of the same name sees the same bytes, in the documented layout.
+  auto other = sys::SharedMap::Open(name, false);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->data()[4], 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(other->data() + 8)), "hello");
+
+  WriteFileMapString(name, std::string(1001, 'z'));  // too long: nothing changes
+  EXPECT_EQ(ReadFileMapString(name), "hello");
+  WriteFileMapString(name, std::string(1000, 'k'));
+  EXPECT_EQ(ReadFileMapString(name), std::string(1000, 'k'));
+
+  // A length field written by someone else cannot make the read leave the region.
+  other->data()[4] = 0xFF;
+  other->data()[5] = 0xFF;
+  std::memset(other->data() + 8, 'q', sys::SharedMap::kSize - 8);
+  EXPECT_EQ(ReadFileMapString(name).size(), sys::SharedMap::kSize - 8);
+  other.reset();
+
+  // The map goes with the module that made it.
+  Destructor();
+  ASSERT_TRUE(Constructor());
+  EXPECT_EQ(ReadFileMap(name), 0);
+}
+
+TEST_F(FilesTest, MapNamesAreDataNotPaths) {
+  WriteFileMap("../escape", 5);
+  EXPECT_EQ(ReadFileMap("../escape"), 5);
+  EXPECT_FALSE(fs::exists("/dev/escape"));
+  EXPECT_FALSE(fs::exists("/dev/shm/../escape"));
+  EXPECT_EQ(sys::SharedMap::ObjectName("../escape").find('/', 1), std::string::npos);
+  WriteFileMap("", 1);
+  EXPECT_EQ(ReadFileMap(""), 0);
+}
+
+TEST_F(FilesTest, ProgramStartedSeenRunningAndStopped) {
+  const int pid = ExecuteExecutable("/bin/sleep", "30", "");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(ExecutableRunning(pid), 1);
+  StopExecutable(pid);
+  EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
+  EXPECT_EQ(ExecutableRunning(pid), 0);
+
+  EXPECT_EQ(ExecuteExecutable("no-such-program-here", "", ""), 0);
+  EXPECT_EQ(ExecuteExecutable("/bin/sleep", "1", "no-such-folder"), 0);
+  EXPECT_EQ(ExecutableRunning(0), 0);
+  StopExecutable(0);   // never a process group
+  StopExecutable(-1);  // never everyone
+}
+
+TEST_F(FilesTest, ParametersAreArgumentsNeverShellText) {
+  fs::create_directory("work");
+  const int pid = ExecuteExecutable("/bin/sh", "-c \"pwd > where.txt\" ignored; touch pwned", "work");
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
+  EXPECT_EQ(Get("work/where.txt"), (root_ / "work").string() + "\n");
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists("work/pwned"));
+}
+
+TEST_F(FilesTest, ExecuteFileWaitsWhilePumpingAndStopsWhenClosing) {
+  static int pumps = 0;
+  pumps = 0;
+  core_.ProcessMessages = [] {
+    ++pumps;
+    return 0;
+  };
+  ExecuteFile("/bin/sh", "-c \"echo done > waited.txt\"", "", 1);
+  EXPECT_EQ(Get("waited.txt"), "done\n");  // the program finished before the call returned
+  EXPECT_GT(pumps, 0);
+
+  core_.ProcessMessages = [] { return 1; };  // the program is closing
+  ExecuteFile("/bin/sleep", "30", "", 1);
+  const int pid = LastExecutedProcess();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(ExecutableRunning(pid), 1);
+  StopExecutable(pid);
+  EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
+}
+
+}  // namespace
+}  // namespace zarvo::files::test
