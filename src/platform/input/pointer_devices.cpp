@@ -1,8 +1,11 @@
 // Keyboard and mouse: state kept from the events SDL queues, seen through an event watch.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/input/devices.h"
 
@@ -17,11 +20,13 @@ struct PointerState {
   uint8_t keys[256] = {};
   int64_t moveX = 0, moveY = 0, moveZ = 0;
   uint8_t buttons[4] = {};
-  // Where a cursor placement will land, in the mouse window's coordinates: the motion it
-  // causes is not movement of the mouse (DirectInput reports the device, not the cursor).
-  bool warpPending = false;
-  int warpX = 0, warpY = 0;
+  // Where cursor placements will land, in the mouse window's coordinates: the motion they
+  // cause is not movement of the mouse (DirectInput reports the device, not the cursor). The
+  // desktop reports them a little later, so a few may be on their way at once.
+  std::vector<std::pair<int, int>> warps;
 };
+
+constexpr size_t kMaxPendingWarps = 8;
 
 PointerState& P() {
   static PointerState state;
@@ -95,8 +100,9 @@ void ObserveSdlEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (ForOurWindow(p, e.motion.windowID)) {
-        if (p.warpPending && e.motion.x == p.warpX && e.motion.y == p.warpY) {
-          p.warpPending = false;
+        const auto warp = std::find(p.warps.begin(), p.warps.end(), std::make_pair(e.motion.x, e.motion.y));
+        if (warp != p.warps.end()) {
+          p.warps.erase(p.warps.begin(), warp + 1);
           break;
         }
         p.moveX += e.motion.xrel;
@@ -172,6 +178,7 @@ void ReleaseMouse() {
   PointerState& p = P();
   std::lock_guard<std::mutex> guard(p.lock);
   p.mouseWindow = 0;
+  p.warps.clear();
   p.moveX = p.moveY = p.moveZ = 0;
   std::memset(p.buttons, 0, sizeof p.buttons);
   UpdateWatch(p);
@@ -197,14 +204,15 @@ void PlaceSystemCursor(int x, int y) {
   {
     PointerState& p = P();
     std::lock_guard<std::mutex> guard(p.lock);
-    p.warpPending = false;
     if (SDL_Window* window = p.mouseWindow ? SDL_GetWindowFromID(p.mouseWindow) : nullptr) {
       int wx = 0, wy = 0, gx = 0, gy = 0;
       SDL_GetWindowPosition(window, &wx, &wy);
       SDL_GetGlobalMouseState(&gx, &gy);
-      p.warpX = x - wx;
-      p.warpY = y - wy;
-      p.warpPending = gx != x || gy != y;
+      // Staying put moves nothing, and nothing is reported.
+      if (gx != x || gy != y) {
+        if (p.warps.size() >= kMaxPendingWarps) p.warps.erase(p.warps.begin());
+        p.warps.emplace_back(x - wx, y - wy);
+      }
     }
   }
   SDL_WarpMouseGlobal(x, y);
