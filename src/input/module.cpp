@@ -45,6 +45,7 @@ SDL_Window* TargetWindow() {
 }
 
 bool Constructor() {
+  if (InputState* old = State()) ReleaseEverything(*old);
   Holder() = std::make_unique<InputState>();
   InputState& s = *Holder();
   s.system = inputdev::CreateInputSystem();
