@@ -56,6 +56,9 @@ struct FontAtlas {
   std::vector<uint8_t> bitmap;  // S x S, 32-bit B, G, R, X, top-down, white glyphs on black
 };
 const FontAtlas* Atlas();
+// Test hook: use this atlas format when the device accepts it (0: the usual choice).
+void ForceTextFormat(uint32_t format);
+uint32_t TextFormat();
 int AtlasBuildCount();
 uint32_t TextColour();
 uint32_t BackgroundColour();

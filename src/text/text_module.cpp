@@ -1,5 +1,6 @@
 // Entry points, font selection and style, measurement and the font list.
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string_view>
 
@@ -17,6 +18,7 @@ struct Module {
   CoreData* core = nullptr;
   gfx::Device* device = nullptr;
   ConsoleServices services;
+  uint32_t forcedFormat = 0;
   std::unique_ptr<TextState> state;
 };
 
@@ -98,6 +100,16 @@ ModuleEntry EntryPoints() {
   return e;
 }
 
+void ForceTextFormat(uint32_t format) {
+  M().forcedFormat = format;
+  TextState* s = State();
+  if (!s || !M().core) return;
+  s->textFormat = ChooseTextFormat();
+  RebuildFont(*s);
+}
+uint32_t ForcedTextFormat() { return M().forcedFormat; }
+uint32_t TextFormat() { return State() ? uint32_t(State()->textFormat) : 0; }
+
 const FontAtlas* Atlas() { return State() ? &State()->atlas : nullptr; }
 int AtlasBuildCount() { return State() ? State()->atlasBuilds : 0; }
 uint32_t TextColour() { return State() ? State()->textColour : 0; }
@@ -165,12 +177,12 @@ int QueryTextOpaque() { return State() && State()->opaque ? 1 : 0; }
 int MeasureTextWidth(const char* text) {
   const TextState* s = State();
   if (!s || !text) return 0;
-  int width = 0;
+  int64_t width = 0;
   for (const char* p = text; *p; ++p) {
     const uint8_t c = static_cast<uint8_t>(*p);
     if (c > 31) width += s->atlas.advance[c];
   }
-  return width;
+  return int(std::min<int64_t>(width, INT32_MAX));
 }
 
 int MeasureTextHeight(const char* text) {

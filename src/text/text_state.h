@@ -49,6 +49,7 @@ struct TextState {
 TextState* State();
 CoreData* Core();
 const ConsoleServices& Services();
+uint32_t ForcedTextFormat();
 
 // font_atlas.cpp
 void RebuildFont(TextState& s);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -224,7 +225,9 @@ AbcWidths Font::CharAbcWidths(uint8_t c) const {
 Size Font::MeasureText(std::string_view text) const {
   Size s;
   s.cy = impl_->metrics.height;
-  for (char ch : text) s.cx += CharAdvance(static_cast<uint8_t>(ch));
+  int64_t width = 0;
+  for (char ch : text) width += CharAdvance(static_cast<uint8_t>(ch));
+  s.cx = int(std::min<int64_t>(width, INT32_MAX));
   return s;
 }
 
