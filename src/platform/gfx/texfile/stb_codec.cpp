@@ -52,6 +52,65 @@ Format TgaFormat(const TgaHeader& t) {
   }
 }
 
+// stb_image's JPEG reader trusts its tables: Huffman code counts adding up to more than 256
+// make it write past them, and a scan that names a Huffman or quantisation table never
+// defined makes it decode with uninitialised memory. Walk the markers as stb will and refuse
+// such files before stb sees them.
+bool JpegTablesSane(std::span<const uint8_t> d) {
+  auto at = [&d](size_t i) -> uint32_t { return i < d.size() ? d[i] : 0; };  // stb reads 0 past the end
+  bool dc[4] = {}, ac[4] = {}, quant[4] = {};
+  std::vector<uint32_t> frameTables;
+  size_t p = 2;  // after SOI
+  while (p + 4 <= d.size()) {
+    if (d[p] != 0xFF) {
+      ++p;  // entropy-coded data
+      continue;
+    }
+    const uint32_t marker = d[p + 1];
+    if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+      ++p;
+      continue;
+    }
+    if (marker == 0xD9) return true;  // EOI
+    const size_t segment = (size_t(d[p + 2]) << 8) | d[p + 3];  // big-endian, counts itself
+    if (segment < 2) return true;  // stb refuses it itself
+    const size_t end = p + 2 + segment;
+    if (marker == 0xC4) {  // DHT
+      for (size_t q = p + 4; q < end;) {
+        const uint32_t tc = at(q) >> 4, th = at(q) & 15;
+        if (tc > 1 || th > 3) return false;
+        size_t total = 0;
+        for (size_t i = 1; i <= 16; ++i) total += at(q + i);
+        if (total > 256) return false;
+        (tc ? ac : dc)[th] = true;
+        q += 17 + total;
+      }
+    } else if (marker == 0xDB) {  // DQT
+      for (size_t q = p + 4; q < end;) {
+        const uint32_t tq = at(q) & 15;
+        if (tq > 3) return false;
+        quant[tq] = true;
+        q += 1 + ((at(q) >> 4) ? 128 : 64);
+      }
+    } else if (marker >= 0xC0 && marker <= 0xC2) {  // SOF
+      frameTables.clear();
+      for (size_t i = 0, n = at(p + 9); i < n && i < 4; ++i) frameTables.push_back(at(p + 12 + 3 * i));
+    } else if (marker == 0xDA) {  // SOS
+      const size_t n = at(p + 4);
+      const uint32_t ss = at(p + 5 + 2 * n), se = at(p + 6 + 2 * n);
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t td = at(p + 6 + 2 * i) >> 4, ta = at(p + 6 + 2 * i) & 15;
+        if (td > 3 || ta > 3) return false;
+        if ((ss == 0 && !dc[td]) || (se > 0 && !ac[ta])) return false;
+      }
+      for (uint32_t tq : frameTables)
+        if (tq > 3 || !quant[tq]) return false;
+    }
+    p = end;
+  }
+  return true;
+}
+
 struct StbFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -77,6 +136,7 @@ ImageResult ReadStb(std::span<const uint8_t> d, ImageFileFormat kind, ImageInfo&
     if (!ParseTga(d, tga)) return ImageResult::InvalidData;
     format = TgaFormat(tga);
   }
+  if (kind == IFF_JPG && !JpegTablesSane(d)) return ImageResult::InvalidData;
   int x = 0, y = 0, comp = 0;
   if (!stbi_info_from_memory(d.data(), int(d.size()), &x, &y, &comp)) return ImageResult::InvalidData;
   if (x <= 0 || y <= 0) return ImageResult::InvalidData;

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <stb_image_write.h>
+
+#include "platform/gfx/texfile/image_file.h"
+#include "platform/gfx/texfile/pixel_convert.h"
+#include "platform/gfx/texfile/surface_loader.h"
+#include "test_images.h"
+
+namespace zarvo::gfx {
+namespace {
+
+using test::BuildDds;
+using test::DdsSpec;
+
+void Append(void* ctx, void* data, int size) {
+  auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+  v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// RGBA bytes of a small picture with varied colours and alpha.
+std::vector<uint8_t> Rgba(int w, int h) {
+  std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[size_t(y * w + x) * 4];
+      p[0] = uint8_t(x * 255 / std::max(1, w - 1));
+      p[1] = uint8_t(y * 255 / std::max(1, h - 1));
+      p[2] = uint8_t(200 - x * 100 / w);
+      p[3] = uint8_t(255 - (x + y) * 200 / (w + h));
+    }
+  return px;
+}
+
+uint32_t ArgbOfRgba(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
+
+std::vector<uint32_t> Argb(const ImageData& img, int level = 0, int face = 0) {
+  ImageData tmp;
+  EXPECT_EQ(AllocateImage(FMT_A8R8G8B8, img.Level(level, face).width, img.Level(level, face).height, 1, 1, tmp),
+            ImageResult::Ok);
+  EXPECT_EQ(ConvertPixels(img.View(level, face), tmp.View(0)), ImageResult::Ok);
+  std::vector<uint32_t> px(tmp.Level(0).bytes.size() / 4);
+  std::memcpy(px.data(), tmp.Level(0).bytes.data(), px.size() * 4);
+  return px;
+}
+
+TEST(StbFiles, PngWithAndWithoutAlpha) {
+  const std::vector<uint8_t> rgba = Rgba(6, 4);
+  for (int comp : {3, 4}) {
+    std::vector<uint8_t> src(size_t(6 * 4 * comp)), file;
+    for (size_t i = 0; i < 24; ++i) std::memcpy(&src[i * size_t(comp)], &rgba[i * 4], size_t(comp));
+    ASSERT_TRUE(stbi_write_png_to_func(Append, &file, 6, 4, comp, src.data(), 6 * comp));
+    ImageInfo info;
+    ImageData img;
+    ASSERT_EQ(DecodeImage(file, img, &info), ImageResult::Ok);
+    EXPECT_EQ(info.fileFormat, IFF_PNG);
+    EXPECT_EQ(info.format, comp == 4 ? FMT_A8R8G8B8 : FMT_X8R8G8B8);
+    EXPECT_EQ(img.format, info.format);
+    const std::vector<uint32_t> px = Argb(img);
+    for (size_t i = 0; i < 24; ++i)
+      EXPECT_EQ(px[i], comp == 4 ? ArgbOfRgba(&rgba[i * 4]) : (ArgbOfRgba(&rgba[i * 4]) | 0xFF000000)) << i;
+  }
+}
+
+TEST(StbFiles, JpgAndTga) {
+  const std::vector<uint8_t> rgba = Rgba(8, 8);
+  std::vector<uint8_t> rgb(8 * 8 * 3), jpg, tga;
+  for (size_t i = 0; i < 64; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+  ASSERT_TRUE(stbi_write_jpg_to_func(Append, &jpg, 8, 8, 3, rgb.data(), 100));
+  ImageInfo info;
+  ImageData img;
+  ASSERT_EQ(DecodeImage(jpg, img, &info, FMT_A8R8G8B8), ImageResult::Ok);
+  EXPECT_EQ(info.fileFormat, IFF_JPG);
+  EXPECT_EQ(info.format, FMT_X8R8G8B8);
+  std::vector<uint32_t> px = Argb(img);
+  for (size_t i = 0; i < 64; ++i)
+    for (int s = 0; s < 24; s += 8)
+      EXPECT_NEAR(int(px[i] >> s & 0xFF), int(ArgbOfRgba(&rgba[i * 4]) >> s & 0xFF), 24) << i;
+
+  ASSERT_TRUE(stbi_write_tga_to_func(Append, &tga, 8, 8, 4, rgba.data()));
+  ASSERT_EQ(DecodeImage(tga, img, &info), ImageResult::Ok);
+  EXPECT_EQ(info.fileFormat, IFF_TGA);
+  EXPECT_EQ(info.format, FMT_A8R8G8B8);
+  px = Argb(img);
+  for (size_t i = 0; i < 64; ++i) EXPECT_EQ(px[i], ArgbOfRgba(&rgba[i * 4]));
+}
+
+TEST(DdsFiles, MaskFormatsAndMipLevels) {
+  struct Case {
+    Format format;
+    uint32_t flags;
+    int bits;
+    std::array<uint32_t, 4> masks;
+  };
+  const Case cases[] = {
+      {FMT_A8R8G8B8, 0x41, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+      {FMT_X8R8G8B8, 0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0}},
+      {FMT_R5G6B5, 0x40, 16, {0xF800, 0x7E0, 0x1F, 0}},
+      {FMT_A1R5G5B5, 0x41, 16, {0x7C00, 0x3E0, 0x1F, 0x8000}},
+      {FMT_A4R4G4B4, 0x41, 16, {0xF00, 0xF0, 0xF, 0xF000}},
+      {FMT_R8G8B8, 0x40, 24, {0xFF0000, 0xFF00, 0xFF, 0}},
+      {FMT_L8, 0x20000, 8, {0xFF, 0, 0, 0}},
+      {FMT_A8L8, 0x20001, 16, {0xFF, 0, 0, 0xFF00}},
+      {FMT_A8, 0x2, 8, {0, 0, 0, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    DdsSpec s = test::Dds(8, 4, 4);
+    s.pfFlags = c.flags;
+    s.bitCount = c.bits;
+    s.masks = c.masks;
+    size_t total = 0;
+    for (int l = 0, w = 8, h = 4; l < 4; ++l, w = std::max(1, w / 2), h = std::max(1, h / 2))
+      total += size_t(w * h * c.bits / 8);
+    for (size_t i = 0; i < total; ++i) s.data.push_back(uint8_t(i * 7 + 1));
+    ImageInfo info;
+    ImageData img;
+    ASSERT_EQ(DecodeImage(BuildDds(s), img, &info), ImageResult::Ok) << c.format;
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.mipLevels, 4u);
+    EXPECT_EQ(info.fileFormat, IFF_DDS);
+    ASSERT_EQ(img.mipLevels, 4);
+    EXPECT_EQ(img.Level(3).width, 1);
+    EXPECT_EQ(img.Level(3).height, 1);
+    size_t pos = 0;
+    for (int l = 0; l < 4; ++l) {
+      const std::vector<uint8_t>& b = img.Level(l).bytes;
+      EXPECT_TRUE(std::equal(b.begin(), b.end(), s.data.begin() + long(pos))) << c.format << " level " << l;
+      pos += b.size();
+    }
+  }
+}
+
+TEST(DdsFiles, DxtAndCubeMaps) {
+  DdsSpec s = test::Dds(8, 8, 1);
+  s.fourCC = FMT_DXT1;
+  s.cube = true;
+  for (int face = 0; face < 6; ++face)
+    for (int block = 0; block < 4; ++block) {
+      const uint16_t c = uint16_t(0x1000 * face + 0x1F);
+      const uint8_t b[8] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 8), 0, 0, 0, 0};
+      s.data.insert(s.data.end(), b, b + 8);
+    }
+  ImageInfo info;
+  ImageData img;
+  ASSERT_EQ(DecodeImage(BuildDds(s), img, &info, FMT_A8R8G8B8), ImageResult::Ok);
+  EXPECT_EQ(info.resourceType, IRT_CUBETEXTURE);
+  EXPECT_EQ(info.format, FMT_DXT1);
+  EXPECT_EQ(img.faces, 6);
+  EXPECT_EQ(img.format, FMT_A8R8G8B8);
+  for (int face = 0; face < 6; ++face) EXPECT_EQ(Argb(img, 0, face)[0] & 0xFF, 0xFFu) << face;
+  EXPECT_EQ(Argb(img, 0, 5)[0] >> 16 & 0xFF, ConvertChannel(0x5000u >> 11, 5, 8));
+}
+
+TEST(DdsFiles, RefusesLyingHeaders) {
+  DdsSpec good = test::Dds(8, 8, 1);
+  good.pfFlags = 0x41;
+  good.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  good.data.assign(8 * 8 * 4, 0x80);
+  ImageData img;
+  ASSERT_EQ(DecodeImage(BuildDds(good), img), ImageResult::Ok);
+  struct Bad {
+    const char* name;
+    std::function<void(DdsSpec&)> change;
+    ImageResult result;
+  };
+  const Bad cases[] = {
+      {"short data", [](DdsSpec& s) { s.data.pop_back(); }, ImageResult::InvalidData},
+      {"more levels than data", [](DdsSpec& s) { s.mips = 4; }, ImageResult::InvalidData},
+      {"more levels than a full chain", [](DdsSpec& s) { s.mips = 5; }, ImageResult::InvalidData},
+      {"huge", [](DdsSpec& s) { s.width = 70000; }, ImageResult::TooLarge},
+      {"huge within limits, no data", [](DdsSpec& s) { s.width = s.height = 16384; }, ImageResult::TooLarge},
+      {"large, no data", [](DdsSpec& s) { s.width = s.height = 4096; }, ImageResult::InvalidData},
+      {"zero width", [](DdsSpec& s) { s.width = 0; }, ImageResult::InvalidData},
+      {"unknown masks", [](DdsSpec& s) { s.masks = {0xFF, 0xFF, 0xFF, 0}; }, ImageResult::Unsupported},
+      {"dx10 header", [](DdsSpec& s) { s.fourCC = MakeFourCC('D', 'X', '1', '0'); }, ImageResult::Unsupported},
+      {"cube of oblong faces", [](DdsSpec& s) { s.cube = true; s.height = 4; }, ImageResult::Unsupported},
+  };
+  for (const Bad& c : cases) {
+    DdsSpec s = good;
+    c.change(s);
+    EXPECT_EQ(DecodeImage(BuildDds(s), img), c.result) << c.name;
+  }
+  std::vector<uint8_t> file = BuildDds(good);
+  file[4] = 100;  // header size
+  EXPECT_EQ(DecodeImage(file, img), ImageResult::InvalidData);
+  file = BuildDds(good);
+  file[4 + 108 + 2] = 0x20;  // volume texture: described, not decoded
+  ImageInfo info;
+  ASSERT_EQ(GetImageInfoFromMemory(file, info), ImageResult::Ok);
+  EXPECT_EQ(info.resourceType, IRT_VOLUMETEXTURE);
+  EXPECT_EQ(DecodeImage(file, img), ImageResult::Unsupported);
+}
+
+ImageData Picture(Format format, int w, int h) {
+  ImageData argb, out;
+  EXPECT_EQ(AllocateImage(FMT_A8R8G8B8, w, h, 1, 1, argb), ImageResult::Ok);
+  const std::vector<uint8_t> rgba = Rgba(w, h);
+  for (size_t i = 0; i < size_t(w * h); ++i) {
+    const uint32_t v = ArgbOfRgba(&rgba[i * 4]);
+    std::memcpy(&argb.Level(0).bytes[i * 4], &v, 4);
+  }
+  EXPECT_EQ(ConvertImage(argb, format, out), ImageResult::Ok);
+  return out;
+}
+
+TEST(SaveAndReload, ExactFormatsGiveThePixelsBack) {
+  struct Case {
+    ImageFileFormat kind;
+    Format format;
+    Format reloaded;
+  };
+  const Case cases[] = {
+      {IFF_BMP, FMT_X8R8G8B8, FMT_R8G8B8},     {IFF_BMP, FMT_A8R8G8B8, FMT_A8R8G8B8},
+      {IFF_DIB, FMT_R5G6B5, FMT_R8G8B8},       {IFF_PNG, FMT_A8R8G8B8, FMT_A8R8G8B8},
+      {IFF_PNG, FMT_X8R8G8B8, FMT_X8R8G8B8},   {IFF_TGA, FMT_A8R8G8B8, FMT_A8R8G8B8},
+      {IFF_DDS, FMT_A8R8G8B8, FMT_A8R8G8B8},   {IFF_DDS, FMT_A4R4G4B4, FMT_A4R4G4B4},
+      {IFF_DDS, FMT_L8, FMT_L8},               {IFF_DDS, FMT_A2R10G10B10, FMT_A2R10G10B10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.format));
+    const ImageData src = Picture(c.format, 7, 5);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(EncodeImage(c.kind, src, file), ImageResult::Ok);
+    ImageInfo info;
+    ImageData back;
+    ASSERT_EQ(DecodeImage(file, back, &info), ImageResult::Ok);
+    EXPECT_EQ(info.format, c.reloaded);
+    EXPECT_EQ(info.fileFormat, c.kind == IFF_DIB ? IFF_BMP : c.kind);  // a .dib holds a BMP's bytes
+    const std::vector<uint32_t> a = Argb(src), b = Argb(back);
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_EQ(b[i], FormatHasAlpha(c.reloaded) ? a[i] : (a[i] | 0xFF000000)) << i;
+  }
+}
+
+TEST(SaveAndReload, JpgWithinToleranceAndDdsKeepsLevelsAndCompression) {
+  const ImageData src = Picture(FMT_X8R8G8B8, 16, 16);
+  std::vector<uint8_t> file;
+  ASSERT_EQ(EncodeImage(IFF_JPG, src, file), ImageResult::Ok);
+  ImageData back;
+  ASSERT_EQ(DecodeImage(file, back), ImageResult::Ok);
+  const std::vector<uint32_t> a = Argb(src), b = Argb(back);
+  double err = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int s = 0; s < 24; s += 8) err += std::abs(int(a[i] >> s & 0xFF) - int(b[i] >> s & 0xFF));
+  EXPECT_LT(err / double(a.size() * 3), 6.0);
+
+  ImageData mips;
+  ASSERT_EQ(AllocateImage(FMT_A8R8G8B8, 16, 16, 0, 6, mips), ImageResult::Ok);
+  for (int f = 0; f < 6; ++f) {
+    ASSERT_EQ(LoadSurfacePixels(mips.View(0, f), nullptr, src.View(0), nullptr, D3DX_FILTER_NONE, 0), ImageResult::Ok);
+  }
+  ASSERT_EQ(GenerateMipLevels(mips, 1, D3DX_DEFAULT), ImageResult::Ok);
+  ImageData dxt;
+  ASSERT_EQ(ConvertImage(mips, FMT_DXT3, dxt), ImageResult::Ok);
+  ASSERT_EQ(EncodeImage(IFF_DDS, dxt, file), ImageResult::Ok);
+  ImageInfo info;
+  ASSERT_EQ(DecodeImage(file, back, &info), ImageResult::Ok);
+  EXPECT_EQ(info.format, FMT_DXT3);
+  EXPECT_EQ(info.mipLevels, 5u);
+  EXPECT_EQ(info.resourceType, IRT_CUBETEXTURE);
+  for (int f = 0; f < 6; ++f)
+    for (int l = 0; l < 5; ++l) EXPECT_EQ(back.Level(l, f).bytes, dxt.Level(l, f).bytes);
+
+  // A rectangle of a surface, and a DXT file straight from an A8R8G8B8 one.
+  const PixelRect rect{2, 3, 6, 7};
+  ASSERT_EQ(EncodeSurface(IFF_PNG, src.View(0), &rect, file), ImageResult::Ok);
+  ASSERT_EQ(DecodeImage(file, back, &info), ImageResult::Ok);
+  EXPECT_EQ(info.width, 4u);
+  EXPECT_EQ(Argb(back)[5], Argb(src)[size_t(4 * 16 + 3)]);
+  const PixelRect outside{10, 10, 20, 12};
+  EXPECT_EQ(EncodeSurface(IFF_PNG, src.View(0), &outside, file), ImageResult::InvalidCall);
+}
+
+TEST(Files, MissingUnreadableAndRealFiles) {
+  ImageInfo info;
+  EXPECT_EQ(GetImageInfoFromFile("/nonexistent/none.png", info), ImageResult::NotFound);
+  EXPECT_EQ(GetImageInfoFromFile("/tmp", info), ImageResult::NotFound);
+  EXPECT_EQ(GetImageInfoFromFile("", info), ImageResult::NotFound);
+  const std::string path = (std::filesystem::temp_directory_path() / "texfile_test_files.bmp").string();
+  std::vector<uint8_t> file;
+  ASSERT_EQ(EncodeImage(IFF_BMP, Picture(FMT_X8R8G8B8, 3, 2), file), ImageResult::Ok);
+  ASSERT_EQ(WriteFileBytes(path, file), ImageResult::Ok);
+  ASSERT_EQ(GetImageInfoFromFile(path, info), ImageResult::Ok);
+  EXPECT_EQ(info.width, 3u);
+  EXPECT_EQ(info.format, FMT_R8G8B8);
+  std::filesystem::remove(path);
+  const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  EXPECT_EQ(GetImageInfoFromMemory(junk, info), ImageResult::InvalidData);
+  EXPECT_EQ(GetImageInfoFromMemory({}, info), ImageResult::InvalidData);
+}
+
+}  // namespace
+}  // namespace zarvo::gfx
