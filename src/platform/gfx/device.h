@@ -137,6 +137,11 @@ class Device {
   HRESULT MultiplyTransform(TransformStateType state, const Matrix* matrix);
   HRESULT SetMaterial(const Material* material);
   HRESULT GetMaterial(Material* material) const;
+  // Lights by any index; at most kMaxActiveLights enabled at once.
+  HRESULT SetLight(uint32_t index, const Light* light);
+  HRESULT GetLight(uint32_t index, Light* light) const;
+  HRESULT LightEnable(uint32_t index, int32_t enable);
+  HRESULT GetLightEnable(uint32_t index, int32_t* enable) const;
   HRESULT ValidateDevice(uint32_t* passes) const;
 
   // State blocks.
@@ -259,6 +264,12 @@ class Device {
   std::array<BaseTexture*, kMaxSamplers> textures_{};
   std::array<Matrix, DeviceStateSet::kTransformCount> transforms_{};
   Material material_;
+  struct LightSlot {
+    uint32_t index;
+    Light light;
+    bool enabled;
+  };
+  std::vector<LightSlot> lights_;
   uint32_t fvf_ = 0;
   Viewport viewport_;
   Rect scissor_;

@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -412,6 +413,20 @@ void Device::ApplyProgram() {
     k.specularSource = uint8_t(rs[D3DRS_SPECULARMATERIALSOURCE] & 3);
     k.emissiveSource = uint8_t(rs[D3DRS_EMISSIVEMATERIALSOURCE] & 3);
   }
+  if (k.lighting) {
+    for (const auto& slot : lights_) {
+      if (!slot.enabled || k.lightCount >= kMaxActiveLights) continue;
+      k.lightTypes[k.lightCount++] = uint8_t(slot.light.Type);
+    }
+    k.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
+    k.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+  }
+  if (rs[D3DRS_FOGENABLE]) {
+    k.fogEnable = 1;
+    k.fogTableMode = uint8_t(rs[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGTABLEMODE] : 0);
+    k.fogVertexMode = uint8_t(rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGVERTEXMODE] : 0);
+    k.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
+  }
   for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
     const auto& t = stageStates_[s];
     const uint32_t op = t[D3DTSS_COLOROP];
@@ -471,6 +486,62 @@ void Device::ApplyUniforms() {
   CopyColorValue(material_.Specular, u.materialSpecular);
   CopyColorValue(material_.Emissive, u.materialEmissive);
   ColorToFloats(renderStates_[D3DRS_AMBIENT], u.ambient);
+
+  // Lighting and fog work in view space.
+  const Matrix& view = transforms_[0];
+  Matrix worldView;
+  Multiply(transforms_[10], view, worldView);
+  std::memcpy(u.worldView, worldView.m, sizeof(u.worldView));
+  {
+    // Normals go through the inverse transpose of the upper 3 x 3: rows b x c, c x a, a x b over det.
+    const float* a = worldView.m[0];
+    const float* b = worldView.m[1];
+    const float* c = worldView.m[2];
+    auto cross = [](const float* p, const float* q, float* out) {
+      out[0] = p[1] * q[2] - p[2] * q[1];
+      out[1] = p[2] * q[0] - p[0] * q[2];
+      out[2] = p[0] * q[1] - p[1] * q[0];
+    };
+    float rows[3][3];
+    cross(b, c, rows[0]);
+    cross(c, a, rows[1]);
+    cross(a, b, rows[2]);
+    const float det = a[0] * rows[0][0] + a[1] * rows[0][1] + a[2] * rows[0][2];
+    const float inv = det != 0.0f ? 1.0f / det : 0.0f;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) u.normalMatrix[i * 4 + j] = rows[i][j] * inv;
+  }
+  const float fogStart = AsFloat(renderStates_[D3DRS_FOGSTART]);
+  float fogEnd = AsFloat(renderStates_[D3DRS_FOGEND]);
+  if (fogEnd == fogStart) fogEnd = fogStart + 1e-6f;
+  u.fog[0] = fogStart;
+  u.fog[1] = fogEnd;
+  u.fog[2] = AsFloat(renderStates_[D3DRS_FOGDENSITY]);
+  u.fog[3] = transforms_[1].m[2][3] != 0.0f ? 1.0f : 0.0f;
+  ColorToFloats(renderStates_[D3DRS_FOGCOLOR], u.fogColor);
+  u.materialPower[0] = material_.Power;
+  uint32_t n = 0;
+  for (const auto& slot : lights_) {
+    if (!slot.enabled || n >= kMaxActiveLights) continue;
+    const Light& l = slot.light;
+    auto& d = u.lights[n++];
+    CopyColorValue(l.Diffuse, d.diffuse);
+    CopyColorValue(l.Specular, d.specular);
+    CopyColorValue(l.Ambient, d.ambient);
+    const float p[3] = {l.Position.x, l.Position.y, l.Position.z};
+    const float dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+    for (int j = 0; j < 3; ++j) {
+      d.position[j] = p[0] * view.m[0][j] + p[1] * view.m[1][j] + p[2] * view.m[2][j] + view.m[3][j];
+      d.direction[j] = dir[0] * view.m[0][j] + dir[1] * view.m[1][j] + dir[2] * view.m[2][j];
+    }
+    d.position[3] = l.Range;
+    d.direction[3] = l.Falloff;
+    d.attenuation[0] = l.Attenuation0;
+    d.attenuation[1] = l.Attenuation1;
+    d.attenuation[2] = l.Attenuation2;
+    d.spot[0] = std::cos(l.Theta * 0.5f);
+    d.spot[1] = std::cos(l.Phi * 0.5f);
+  }
   glNamedBufferSubData(uniformBuffer_, 0, sizeof(u), &u);
 }
 

@@ -65,7 +65,8 @@ uint32_t Device::RenderStateGroup(uint32_t state) {
     case D3DRS_SHADEMODE: case D3DRS_ALPHATESTENABLE: case D3DRS_ALPHAFUNC: case D3DRS_SPECULARENABLE:
     case D3DRS_LIGHTING: case D3DRS_COLORVERTEX: case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE: case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE:
-    case D3DRS_FOGENABLE: case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE:
+    case D3DRS_FOGENABLE: case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE: case D3DRS_RANGEFOGENABLE:
+    case D3DRS_NORMALIZENORMALS: case D3DRS_LOCALVIEWER:
       return kDirtyProgram;
     case D3DRS_ALPHAREF: case D3DRS_TEXTUREFACTOR: case D3DRS_AMBIENT: case D3DRS_FOGCOLOR: case D3DRS_FOGSTART:
     case D3DRS_FOGEND: case D3DRS_FOGDENSITY:
@@ -143,6 +144,7 @@ void Device::ResetStates() {
   textures_.fill(nullptr);
   for (auto& m : transforms_) m = Matrix{};
   material_ = Material{};
+  lights_.clear();
   fvf_ = 0;
   streamSource_ = nullptr;
   streamOffset_ = streamStride_ = 0;
@@ -305,6 +307,66 @@ HRESULT Device::GetMaterial(Material* material) const {
   if (!material) return D3DERR_INVALIDCALL;
   *material = material_;
   return D3D_OK;
+}
+
+HRESULT Device::SetLight(uint32_t index, const Light* light) {
+  if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  if (light->Type != D3DLIGHT_DIRECTIONAL && !(light->Range >= 0.0f)) return D3DERR_INVALIDCALL;
+  FlushBatch();
+  for (auto& slot : lights_) {
+    if (slot.index != index) continue;
+    if (slot.light.Type != light->Type && slot.enabled) dirty_ |= kDirtyProgram;
+    slot.light = *light;
+    dirty_ |= kDirtyUniforms;
+    return D3D_OK;
+  }
+  lights_.push_back({index, *light, false});
+  return D3D_OK;
+}
+
+HRESULT Device::GetLight(uint32_t index, Light* light) const {
+  if (!light) return D3DERR_INVALIDCALL;
+  for (const auto& slot : lights_)
+    if (slot.index == index) {
+      *light = slot.light;
+      return D3D_OK;
+    }
+  return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::LightEnable(uint32_t index, int32_t enable) {
+  LightSlot* found = nullptr;
+  for (auto& slot : lights_)
+    if (slot.index == index) found = &slot;
+  if (!found) {
+    // Enabling a light never set gives Direct3D's default: white, pointing along +z.
+    Light light;
+    light.Diffuse = ColorValue{1.0f, 1.0f, 1.0f, 0.0f};
+    light.Direction = Vector3{0.0f, 0.0f, 1.0f};
+    lights_.push_back({index, light, false});
+    found = &lights_.back();
+  }
+  const bool on = enable != 0;
+  if (found->enabled == on) return D3D_OK;
+  if (on) {
+    uint32_t active = 0;
+    for (const auto& slot : lights_) active += slot.enabled ? 1 : 0;
+    if (active >= kMaxActiveLights) return D3DERR_INVALIDCALL;
+  }
+  FlushBatch();
+  found->enabled = on;
+  dirty_ |= kDirtyProgram | kDirtyUniforms;
+  return D3D_OK;
+}
+
+HRESULT Device::GetLightEnable(uint32_t index, int32_t* enable) const {
+  if (!enable) return D3DERR_INVALIDCALL;
+  for (const auto& slot : lights_)
+    if (slot.index == index) {
+      *enable = slot.enabled ? 1 : 0;
+      return D3D_OK;
+    }
+  return D3DERR_INVALIDCALL;
 }
 
 HRESULT Device::ValidateDevice(uint32_t* passes) const {

@@ -9,6 +9,9 @@ namespace zarvo::gfx {
 namespace {
 
 const char* kUniformBlock = R"(
+struct LightData {
+  vec4 diffuse, specular, ambient, position, direction, attenuation, spot;
+};
 layout(std140, binding = 0) uniform FixedFunction {
   mat4 worldViewProj;
   vec4 viewport;
@@ -17,6 +20,12 @@ layout(std140, binding = 0) uniform FixedFunction {
   vec4 misc;
   vec4 materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
   vec4 ambientLight;
+  mat4 worldView;
+  mat3 normalMatrix;
+  vec4 fogParams;
+  vec4 fogColor;
+  vec4 materialPower;
+  LightData lights[8];
 };
 )";
 
@@ -146,6 +155,7 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   s += kUniformBlock;
   const std::string flat = k.flatShading ? "flat " : "";
   s += "layout(location = 0) in vec4 inPosition;\n";
+  if (k.hasNormal) s += "layout(location = 1) in vec3 inNormal;\n";
   if (k.hasDiffuse) s += "layout(location = 3) in vec4 inDiffuse;\n";
   if (k.hasSpecular) s += "layout(location = 4) in vec4 inSpecular;\n";
   for (int i = 0; i < k.texCount; ++i)
@@ -153,6 +163,7 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
          std::to_string(i) + ";\n";
   s += flat + "out vec4 vDiffuse;\n" + flat + "out vec4 vSpecular;\n";
   for (int i = 0; i < k.texCount; ++i) s += "out vec4 vTex" + std::to_string(i) + ";\n";
+  s += "out float vFog;\n";
   s += "void main() {\n";
   if (k.pretransformed) {
     // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's.
@@ -174,12 +185,62 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   s += std::string("  vec4 diffuse = ") + (k.hasDiffuse ? "inDiffuse" : "vec4(1.0)") + ";\n";
   s += std::string("  vec4 specular = ") + (k.hasSpecular ? "inSpecular" : "vec4(0.0)") + ";\n";
   if (k.lighting && !k.pretransformed) {
-    // No lights yet: emissive plus scene ambient, alpha from the diffuse source.
+    // Direct3D's vertex lighting, in view space.
     s += "  vec4 md = " + MaterialSource(k, k.diffuseSource, "materialDiffuse") + ";\n";
     s += "  vec4 ma = " + MaterialSource(k, k.ambientSource, "materialAmbient") + ";\n";
     s += "  vec4 me = " + MaterialSource(k, k.emissiveSource, "materialEmissive") + ";\n";
-    s += "  diffuse = vec4(clamp(me.rgb + ambientLight.rgb * ma.rgb, 0.0, 1.0), md.a);\n";
-    s += "  specular = vec4(0.0);\n";
+    s += "  vec4 ms = " + MaterialSource(k, k.specularSource, "materialSpecular") + ";\n";
+    s += "  vec3 P = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
+    s += std::string("  vec3 N = ") + (k.hasNormal ? "normalMatrix * inNormal" : "vec3(0.0)") + ";\n";
+    if (k.normalizeNormals) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
+    s += std::string("  vec3 V = ") + (k.localViewer ? "normalize(-P)" : "vec3(0.0, 0.0, -1.0)") + ";\n";
+    s += "  vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
+    for (int i = 0; i < k.lightCount; ++i) {
+      const std::string l = "lights[" + std::to_string(i) + "]";
+      s += "  {\n    vec3 L;\n    float att = 1.0;\n";
+      if (k.lightTypes[i] == D3DLIGHT_DIRECTIONAL) {
+        s += "    L = normalize(-" + l + ".direction.xyz);\n";
+      } else {
+        s += "    vec3 toLight = " + l + ".position.xyz - P;\n";
+        s += "    float d = length(toLight);\n";
+        s += "    L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, 1.0);\n";
+        s += "    float denom = " + l + ".attenuation.x + " + l + ".attenuation.y * d + " + l +
+             ".attenuation.z * d * d;\n";
+        s += "    att = d > " + l + ".position.w ? 0.0 : (denom > 0.0 ? 1.0 / denom : 1.0);\n";
+        if (k.lightTypes[i] == D3DLIGHT_SPOT) {
+          s += "    float rho = dot(normalize(" + l + ".direction.xyz), -L);\n";
+          s += "    float inner = " + l + ".spot.x, outer = " + l + ".spot.y;\n";
+          s += "    att *= rho > inner ? 1.0 : (rho <= outer ? 0.0 : pow(clamp((rho - outer) / max(inner - outer, 1e-6), "
+               "0.0, 1.0), " + l + ".direction.w));\n";
+        }
+      }
+      s += "    ambientSum += " + l + ".ambient.rgb * att;\n";
+      s += "    float NdotL = dot(N, L);\n";
+      s += "    if (NdotL > 0.0) {\n";
+      s += "      diffuseSum += " + l + ".diffuse.rgb * NdotL * att;\n";
+      if (k.specularEnable)
+        s += "      float NdotH = max(dot(N, normalize(V + L)), 0.0);\n"
+             "      if (materialPower.x > 0.0 && NdotH > 0.0) specularSum += " + l +
+             ".specular.rgb * pow(NdotH, materialPower.x) * att;\n";
+      s += "    }\n  }\n";
+    }
+    s += "  diffuse = vec4(clamp(me.rgb + ma.rgb * (ambientLight.rgb + ambientSum) + md.rgb * diffuseSum, 0.0, 1.0), md.a);\n";
+    s += "  specular = vec4(clamp(ms.rgb * specularSum, 0.0, 1.0), specular.a);\n";
+  }
+  // Fog: the vertex factor, or the depth the pixel factor is computed from.
+  if (k.fogEnable && k.fogTableMode != D3DFOG_NONE) {
+    s += "  vFog = fogParams.w > 0.5 ? gl_Position.w : gl_Position.z / gl_Position.w;\n";
+  } else if (k.fogEnable && k.fogVertexMode != D3DFOG_NONE && !k.pretransformed) {
+    s += "  vec3 eye = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
+    s += std::string("  float fogDistance = ") + (k.rangeFog ? "length(eye)" : "abs(eye.z)") + ";\n";
+    if (k.fogVertexMode == D3DFOG_LINEAR)
+      s += "  vFog = (fogParams.y - fogDistance) / (fogParams.y - fogParams.x);\n";
+    else if (k.fogVertexMode == D3DFOG_EXP)
+      s += "  vFog = exp(-fogDistance * fogParams.z);\n";
+    else
+      s += "  vFog = exp(-(fogDistance * fogParams.z) * (fogDistance * fogParams.z));\n";
+  } else {
+    s += "  vFog = specular.a;\n";  // the vertex supplies its fog factor
   }
   s += "  vDiffuse = diffuse;\n  vSpecular = specular;\n";
   for (int i = 0; i < k.texCount; ++i)
@@ -194,6 +255,7 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   const std::string flat = k.flatShading ? "flat " : "";
   s += flat + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\n";
   for (int i = 0; i < k.texCount; ++i) s += "in vec4 vTex" + std::to_string(i) + ";\n";
+  s += "in float vFog;\n";
   int active = 0;
   while (active < int(kMaxTextureStages) && k.stages[active].colorOp != D3DTOP_DISABLE &&
          k.stages[active].colorOp != 0)
@@ -221,6 +283,17 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
     s += std::string("  ") + target + " = clamp(vec4(" + color + ", " + alpha + "), 0.0, 1.0);\n";
   }
   if (k.specularEnable) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.fogEnable) {
+    if (k.fogTableMode == D3DFOG_LINEAR)
+      s += "  float fog = (fogParams.y - vFog) / (fogParams.y - fogParams.x);\n";
+    else if (k.fogTableMode == D3DFOG_EXP)
+      s += "  float fog = exp(-vFog * fogParams.z);\n";
+    else if (k.fogTableMode == D3DFOG_EXP2)
+      s += "  float fog = exp(-(vFog * fogParams.z) * (vFog * fogParams.z));\n";
+    else
+      s += "  float fog = vFog;\n";
+    s += "  current.rgb = mix(fogColor.rgb, current.rgb, clamp(fog, 0.0, 1.0));\n";
+  }
   if (k.alphaFunc) {
     static const char* kCompare[9] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
     uint8_t f = k.alphaFunc <= 8 ? k.alphaFunc : 8;

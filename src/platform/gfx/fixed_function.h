@@ -24,6 +24,14 @@ struct FixedFunctionKey {
   uint8_t alphaFunc = 0;       // 0: no alpha test, else a D3DCMP value
   uint8_t lighting = 0;
   uint8_t diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;
+  uint8_t lightCount = 0;
+  uint8_t lightTypes[kMaxActiveLights] = {};
+  uint8_t normalizeNormals = 0;
+  uint8_t localViewer = 0;
+  uint8_t fogEnable = 0;
+  uint8_t fogVertexMode = 0;  // D3DFOG_*; used when the table mode is none
+  uint8_t fogTableMode = 0;
+  uint8_t rangeFog = 0;
   struct Stage {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
@@ -52,6 +60,18 @@ struct FixedFunctionUniforms {
   float misc[4];       // alpha reference (0..255)
   float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
   float ambient[4];
+  float worldView[16];
+  float normalMatrix[12];  // mat3: three columns padded to vec4
+  float fog[4];            // start, end, density, 1 when the projection is perspective
+  float fogColor[4];
+  float materialPower[4];
+  struct LightData {
+    float diffuse[4], specular[4], ambient[4];
+    float position[4];     // view space; w: range
+    float direction[4];    // view space; w: falloff
+    float attenuation[4];  // constant, linear, quadratic
+    float spot[4];         // cos(theta / 2), cos(phi / 2)
+  } lights[kMaxActiveLights];
 };
 
 struct ProgramCache {

@@ -433,6 +433,19 @@ struct Material {
   float Power = 0;
 };
 
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+};
+
+enum LightType : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+struct Light {
+  LightType Type = D3DLIGHT_DIRECTIONAL;
+  ColorValue Diffuse, Specular, Ambient;
+  Vector3 Position, Direction;
+  float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
+};
+constexpr uint32_t kMaxActiveLights = 8;
+
 struct DisplayMode {
   uint32_t Width = 0, Height = 0, RefreshRate = 0;
   gfx::Format Format = FMT_UNKNOWN;
