@@ -27,8 +27,10 @@ void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
 ModuleEntry EntryPoints();
 
-// The device text is drawn with (until the display module publishes its accessor).
+// The device text is drawn with: either set directly, or read through the display module's
+// accessor on every use (the accessor wins when both are given).
 void SetDevice(gfx::Device* device);
+void SetDeviceAccessor(gfx::Device* (*accessor)());
 gfx::Device* GetDevice();
 
 // Functions of other modules the console uses; any may be null.

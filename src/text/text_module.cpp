@@ -17,6 +17,7 @@ constexpr size_t kMaxFaceName = 79;
 struct Module {
   CoreData* core = nullptr;
   gfx::Device* device = nullptr;
+  gfx::Device* (*deviceAccessor)() = nullptr;
   ConsoleServices services;
   uint32_t forcedFormat = 0;
   std::unique_ptr<TextState> state;
@@ -44,13 +45,24 @@ void SetDevice(gfx::Device* device) {
   TextState* s = State();
   if (s) ReleaseDeviceObjects(*s);
   M().device = device;
-  if (s && device && M().core) {
+  if (s && GetDevice() && M().core) {
     s->textFormat = ChooseTextFormat();
     CreateAtlasTexture(*s);
     CreateTextDeviceObjects(*s);
   }
 }
-gfx::Device* GetDevice() { return M().device; }
+gfx::Device* GetDevice() { return M().deviceAccessor ? M().deviceAccessor() : M().device; }
+
+void SetDeviceAccessor(gfx::Device* (*accessor)()) {
+  TextState* s = State();
+  if (s) ReleaseDeviceObjects(*s);
+  M().deviceAccessor = accessor;
+  if (s && GetDevice() && M().core) {
+    s->textFormat = ChooseTextFormat();
+    CreateAtlasTexture(*s);
+    CreateTextDeviceObjects(*s);
+  }
+}
 
 bool Constructor() {
   try {

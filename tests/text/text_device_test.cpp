@@ -179,6 +179,14 @@ TEST_F(TextDeviceTest, CentredTextAndDeviceReset) {
   SetDevice(device_.get());
   const auto back = Draw([&] { DrawTextAt(160 - w / 2, 50, "Wide"); });
   EXPECT_EQ(back, placed);
+
+  // Through an accessor, as the display module hands its device out.
+  static Device* current = nullptr;
+  current = device_.get();
+  SetDevice(nullptr);
+  SetDeviceAccessor([] { return current; });
+  EXPECT_EQ(Draw([&] { DrawTextAt(160 - w / 2, 50, "Wide"); }), placed);
+  SetDeviceAccessor(nullptr);
 }
 
 TEST_F(TextDeviceTest, EveryAtlasFormatDrawsTheSamePixels) {
