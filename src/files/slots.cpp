@@ -90,7 +90,7 @@ bool ReadBlockSize(Slot& slot, int32_t& size) {
 // Writes a file as a file block; false (and nothing written) when it cannot be opened or is
 // too large for the block's size field. A file that shrinks while read is padded with zeros.
 bool PackFileBlock(Slot& slot, const std::string& path, bool emptyWhenUnreadable) {
-  sys::FilePtr in(std::fopen(path.c_str(), "rb"));
+  sys::FilePtr in(std::fopen(path.c_str(), "rbe"));
   struct stat st {};
   if (!in || ::fstat(::fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
     return emptyWhenUnreadable && WriteU32(slot, 0);
@@ -187,7 +187,7 @@ void OpenToRead(int slot, const std::string& file) {
   const std::optional<std::string> name = ResolveName(file);
   if (!name || !sys::IsReadableFile(*name)) return RaiseRuntimeError(kErrNotFound);
   PrepareName(*name);
-  s.file.reset(std::fopen(name->c_str(), "rb"));
+  s.file.reset(std::fopen(name->c_str(), "rbe"));  // e: not inherited by started programs
   if (!s.file) return ReleaseName(*name);
   s.end = false;
   s.keepsName = true;
@@ -258,7 +258,7 @@ void ReadFileBlock(int slot, const std::string& file) {
   if (!parent.empty()) sys::MakeFolders(parent);
   int32_t size = 0;
   if (!ReadBlockSize(*s, size)) return;
-  sys::FilePtr out(std::fopen(file.c_str(), "wb"));
+  sys::FilePtr out(std::fopen(file.c_str(), "wbe"));
   CopyOut(*s, out.get(), size);
 }
 

@@ -56,11 +56,11 @@ TEST_F(FilesTest, FileMapsHoldAValueAndAString) {
 }
 
 TEST_F(FilesTest, MapNamesAreDataNotPaths) {
-  WriteFileMap("../escape", 5);
-  EXPECT_EQ(ReadFileMap("../escape"), 5);
-  EXPECT_FALSE(fs::exists("/dev/escape"));
-  EXPECT_FALSE(fs::exists("/dev/shm/../escape"));
-  EXPECT_EQ(sys::SharedMap::ObjectName("../escape").find('/', 1), std::string::npos);
+  const std::string name = "../" + MapName("escape");
+  WriteFileMap(name, 5);
+  EXPECT_EQ(ReadFileMap(name), 5);
+  EXPECT_FALSE(fs::exists("/dev/" + MapName("escape")));
+  EXPECT_EQ(sys::SharedMap::ObjectName(name).find('/', 1), std::string::npos);
   WriteFileMap("", 1);
   EXPECT_EQ(ReadFileMap(""), 0);
 }
@@ -97,7 +97,7 @@ TEST_F(FilesTest, ExecuteFileWaitsWhilePumpingAndStopsWhenClosing) {
     ++pumps;
     return 0;
   };
-  ExecuteFile("/bin/sh", "-c \"echo done > waited.txt\"", "", 1);
+  ExecuteFile("/bin/sh", "-c \"sleep 0.2; echo done > waited.txt\"", "", 1);
   EXPECT_EQ(Get("waited.txt"), "done\n");  // the program finished before the call returned
   EXPECT_GT(pumps, 0);
 
