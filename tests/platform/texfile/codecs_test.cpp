@@ -277,14 +277,14 @@ TEST(SaveAndReload, JpgWithinToleranceAndDdsKeepsLevelsAndCompression) {
 
 TEST(Files, MissingUnreadableAndRealFiles) {
   ImageInfo info;
-  EXPECT_EQ(GetImageInfoFromFile("/nonexistent/none.png", info), ImageResult::NotFound);
-  EXPECT_EQ(GetImageInfoFromFile("/tmp", info), ImageResult::NotFound);
-  EXPECT_EQ(GetImageInfoFromFile("", info), ImageResult::NotFound);
+  EXPECT_EQ(ReadImageInfo("/nonexistent/none.png", info), ImageResult::NotFound);
+  EXPECT_EQ(ReadImageInfo("/tmp", info), ImageResult::NotFound);
+  EXPECT_EQ(ReadImageInfo("", info), ImageResult::NotFound);
   const std::string path = (std::filesystem::temp_directory_path() / "texfile_test_files.bmp").string();
   std::vector<uint8_t> file;
   ASSERT_EQ(EncodeImage(IFF_BMP, Picture(FMT_X8R8G8B8, 3, 2), file), ImageResult::Ok);
   ASSERT_EQ(WriteFileBytes(path, file), ImageResult::Ok);
-  ASSERT_EQ(GetImageInfoFromFile(path, info), ImageResult::Ok);
+  ASSERT_EQ(ReadImageInfo(path, info), ImageResult::Ok);
   EXPECT_EQ(info.width, 3u);
   EXPECT_EQ(info.format, FMT_R8G8B8);
   std::filesystem::remove(path);

@@ -80,7 +80,7 @@ ImageResult GetImageInfoFromMemory(std::span<const uint8_t> data, ImageInfo& inf
   return r;
 }
 
-ImageResult GetImageInfoFromFile(const std::string& path, ImageInfo& info) {
+ImageResult ReadImageInfo(const std::string& path, ImageInfo& info) {
   std::vector<uint8_t> bytes;
   const ImageResult r = ReadFileBytes(path, bytes);
   if (r != ImageResult::Ok) return r;

@@ -15,7 +15,7 @@ ImageResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
 ImageResult WriteFileBytes(const std::string& path, std::span<const uint8_t> data);
 
 ImageResult GetImageInfoFromMemory(std::span<const uint8_t> data, ImageInfo& info);
-ImageResult GetImageInfoFromFile(const std::string& path, ImageInfo& info);
+ImageResult ReadImageInfo(const std::string& path, ImageInfo& info);
 
 // Decodes every level and face in the format `info.format` names (palette images come out
 // as X8R8G8B8). With a format other than FMT_UNKNOWN the result is converted to it.

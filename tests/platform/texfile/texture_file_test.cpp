@@ -1,0 +1,230 @@
+// Loading into and saving from device textures and surfaces, on a real device under Xvfb.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/gfx/texfile/image_file.h"
+#include "platform/gfx/texfile/texture_file.h"
+#include "test_images.h"
+
+namespace zarvo::gfx {
+namespace {
+
+class TextureFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("texfile test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    d3d_ = Direct3D::Create();
+    ASSERT_NE(d3d_, nullptr);
+    PresentParameters pp;
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = FMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = 1;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_), D3D_OK);
+    dir_ = std::filesystem::temp_directory_path() / ("texfile_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    device_.reset();
+    d3d_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::vector<uint32_t> Read32(Surface* s) {
+    ImageData img;
+    std::vector<uint32_t> out;
+    LockedRect lr;
+    std::unique_ptr<Surface> copy;
+    if (s->LockRect(&lr, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+      EXPECT_EQ(device_->CreateOffscreenPlainSurface(s->Width(), s->Height(), s->GetFormat(), D3DPOOL_SYSTEMMEM, &copy),
+                D3D_OK);
+      EXPECT_EQ(device_->GetRenderTargetData(s, copy.get()), D3D_OK);
+      s = copy.get();
+      EXPECT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    }
+    for (uint32_t y = 0; y < s->Height(); ++y)
+      for (uint32_t x = 0; x < s->Width(); ++x) {
+        uint32_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + y * uint32_t(lr.Pitch) + x * 4, 4);
+        out.push_back(v);
+      }
+    s->UnlockRect();
+    return out;
+  }
+
+  std::string Path(const char* name) { return (dir_ / name).string(); }
+
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Direct3D> d3d_;
+  std::unique_ptr<Device> device_;
+  std::filesystem::path dir_;
+};
+
+// 5 x 3, 24-bit: black at (0, 0), the rest coloured by position.
+std::vector<uint8_t> SmallBmp() {
+  test::BmpSpec s = test::Bmp(5, 3, 24);
+  s.pixels.assign(16 * 3, 0);
+  for (int r = 0; r < 3; ++r)
+    for (int x = 0; x < 5; ++x) {
+      const int y = 2 - r;
+      if (x == 0 && y == 0) continue;
+      uint8_t* p = &s.pixels[size_t(r * 16 + x * 3)];
+      p[0] = uint8_t(10 + x);
+      p[1] = uint8_t(20 + y);
+      p[2] = 200;
+    }
+  return test::BuildBmp(s);
+}
+
+uint32_t SmallBmpPixel(int x, int y) {
+  return x == 0 && y == 0 ? 0xFF000000u : 0xFF000000u | 200u << 16 | uint32_t(20 + y) << 8 | uint32_t(10 + x);
+}
+
+TEST_F(TextureFileTest, DefaultSizesArePowersOfTwoWithAFullChain) {
+  const std::vector<uint8_t> file = SmallBmp();
+  std::unique_ptr<Texture> tex;
+  ImageInfo info;
+  ASSERT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), file, D3DX_DEFAULT, 0, 0, 0, FMT_UNKNOWN, D3DPOOL_MANAGED,
+                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, &tex),
+            D3D_OK);
+  EXPECT_EQ(info.width, 5u);
+  EXPECT_EQ(info.format, FMT_R8G8B8);
+  EXPECT_EQ(tex->GetLevelCount(), 4u);
+  SurfaceDesc desc;
+  ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 8u);
+  EXPECT_EQ(desc.Height, 4u);
+  ASSERT_EQ(tex->GetLevelDesc(3, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 1u);
+}
+
+TEST_F(TextureFileTest, ExactSizeWithColourKey) {
+  const std::vector<uint8_t> file = SmallBmp();
+  std::unique_ptr<Texture> tex;
+  ASSERT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
+                                            FMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0xFF000000,
+                                            nullptr, &tex),
+            D3D_OK);
+  Surface* level = nullptr;
+  ASSERT_EQ(tex->GetSurfaceLevel(0, &level), D3D_OK);
+  ASSERT_EQ(level->Width(), 5u);
+  const std::vector<uint32_t> px = Read32(level);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(px[size_t(y * 5 + x)], x == 0 && y == 0 ? 0u : SmallBmpPixel(x, y)) << x << "," << y;
+}
+
+TEST_F(TextureFileTest, DdsLevelsComeFromTheFile) {
+  ImageData img;
+  ASSERT_EQ(AllocateImage(FMT_A8R8G8B8, 4, 4, 0, 1, img), ImageResult::Ok);
+  for (int l = 0; l < img.mipLevels; ++l)
+    std::fill(img.Level(l).bytes.begin(), img.Level(l).bytes.end(), uint8_t(0x10 * (l + 1)));
+  std::vector<uint8_t> file;
+  ASSERT_EQ(EncodeImage(IFF_DDS, img, file), ImageResult::Ok);
+  const std::string path = Path("levels.dds");
+  ASSERT_EQ(WriteFileBytes(path, file), ImageResult::Ok);
+  std::unique_ptr<Texture> tex;
+  ASSERT_EQ(CreateTextureFromFileEx(device_.get(), path.c_str(), 0, 0, D3DX_FROM_FILE, 0, FMT_UNKNOWN,
+                                    D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
+            D3D_OK);
+  ASSERT_EQ(tex->GetLevelCount(), 3u);
+  for (uint32_t l = 0; l < 3; ++l) {
+    Surface* s = nullptr;
+    ASSERT_EQ(tex->GetSurfaceLevel(l, &s), D3D_OK);
+    EXPECT_EQ(Read32(s)[0], 0x01010101u * (0x10 * (l + 1))) << l;
+  }
+  // Saved back, the file holds the same levels.
+  const std::string saved = Path("saved.dds");
+  ASSERT_EQ(SaveTextureToFile(saved.c_str(), IFF_DDS, tex.get()), D3D_OK);
+  ImageInfo info;
+  ASSERT_EQ(GetImageInfoFromFile(saved.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.mipLevels, 3u);
+  EXPECT_EQ(info.format, FMT_A8R8G8B8);
+}
+
+TEST_F(TextureFileTest, SurfacesThroughRectanglesAndRenderTargets) {
+  std::unique_ptr<Surface> plain;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain), D3D_OK);
+  const std::vector<uint32_t> fill(16, 0xFF123456);
+  const Rect whole{0, 0, 4, 4};
+  ASSERT_EQ(LoadSurfaceFromMemory(plain.get(), nullptr, fill.data(), FMT_A8R8G8B8, 16, &whole, D3DX_FILTER_NONE, 0),
+            D3D_OK);
+  const std::vector<uint8_t> file = SmallBmp();
+  const Rect src{1, 1, 3, 2}, dst{2, 2, 4, 3};
+  ASSERT_EQ(LoadSurfaceFromFileInMemory(plain.get(), &dst, file, &src, D3DX_FILTER_POINT, 0, nullptr), D3D_OK);
+  std::vector<uint32_t> px = Read32(plain.get());
+  EXPECT_EQ(px[0], 0xFF123456u);
+  EXPECT_EQ(px[2 * 4 + 2], SmallBmpPixel(1, 1));
+  EXPECT_EQ(px[2 * 4 + 3], SmallBmpPixel(2, 1));
+  EXPECT_EQ(px[3 * 4 + 3], 0xFF123456u);
+
+  // Render targets cannot be locked; loading goes through a copy in both directions.
+  std::unique_ptr<Surface> rt;
+  ASSERT_EQ(device_->CreateRenderTarget(4, 4, FMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &rt), D3D_OK);
+  ASSERT_EQ(LoadSurfaceFromSurface(rt.get(), nullptr, plain.get(), nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
+  EXPECT_EQ(Read32(rt.get()), px);
+  std::unique_ptr<Surface> back;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(2, 2, FMT_R5G6B5, D3DPOOL_SYSTEMMEM, &back), D3D_OK);
+  ASSERT_EQ(LoadSurfaceFromSurface(back.get(), nullptr, rt.get(), nullptr, D3DX_FILTER_POINT, 0), D3D_OK);
+
+  const std::string path = Path("rt.png");
+  const Rect part{2, 2, 4, 4};
+  ASSERT_EQ(SaveSurfaceToFile(path.c_str(), IFF_PNG, rt.get(), &part), D3D_OK);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(ReadFileBytes(path, bytes), ImageResult::Ok);
+  ImageData img;
+  ASSERT_EQ(DecodeImage(bytes, img, nullptr, FMT_A8R8G8B8), ImageResult::Ok);
+  uint32_t first;
+  std::memcpy(&first, img.Level(0).bytes.data(), 4);
+  EXPECT_EQ(img.width, 2);
+  EXPECT_EQ(first, SmallBmpPixel(1, 1));
+
+  const uint8_t raw[8] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF};  // R5G6B5 red, green, blue, white
+  const Rect rawRect{0, 0, 2, 2};
+  ASSERT_EQ(LoadSurfaceFromMemory(plain.get(), nullptr, raw, FMT_R5G6B5, 4, &rawRect, D3DX_FILTER_POINT, 0), D3D_OK);
+  px = Read32(plain.get());
+  EXPECT_EQ(px[0], 0xFFFF0000u);
+  EXPECT_EQ(px[3], 0xFF00FF00u);
+  EXPECT_EQ(px[15], 0xFFFFFFFFu);
+}
+
+TEST_F(TextureFileTest, FailuresAreReportedNotCrashed) {
+  std::unique_ptr<Texture> tex;
+  EXPECT_EQ(CreateTextureFromFileEx(device_.get(), Path("missing.bmp").c_str(), 0, 0, 0, 0, FMT_UNKNOWN,
+                                    D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
+            D3DERR_NOTFOUND);
+  const std::vector<uint8_t> junk(40, 0x42);
+  EXPECT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), junk, 0, 0, 0, 0, FMT_UNKNOWN, D3DPOOL_MANAGED,
+                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
+            D3DXERR_INVALIDDATA);
+  const std::vector<uint8_t> file = SmallBmp();
+  EXPECT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), file, 0, 0, 0, 0, FMT_UNKNOWN, D3DPOOL_MANAGED, 9,
+                                            D3DX_DEFAULT, 0, nullptr, &tex),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(CreateTextureFromFileInMemoryEx(nullptr, file, 0, 0, 0, 0, FMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                            D3DX_DEFAULT, 0, nullptr, &tex),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(tex, nullptr);
+  std::unique_ptr<Surface> plain;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain), D3D_OK);
+  const Rect outside{0, 0, 9, 9};
+  EXPECT_EQ(LoadSurfaceFromFileInMemory(plain.get(), nullptr, file, &outside, D3DX_DEFAULT, 0, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(LoadSurfaceFromFileInMemory(plain.get(), &outside, file, nullptr, D3DX_DEFAULT, 0, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(SaveSurfaceToFile(Path("no/such/folder.bmp").c_str(), IFF_BMP, plain.get(), nullptr), D3DERR_NOTFOUND);
+  EXPECT_EQ(SaveSurfaceToFile(Path("x.ppm").c_str(), IFF_PPM, plain.get(), nullptr), D3DXERR_INVALIDDATA);
+  ImageInfo info;
+  EXPECT_EQ(GetImageInfoFromFile(nullptr, &info), D3DERR_INVALIDCALL);
+}
+
+}  // namespace
+}  // namespace zarvo::gfx
