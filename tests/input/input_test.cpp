@@ -20,8 +20,10 @@ namespace {
 
 using inputdev::RecordedForce;
 
+// The engine with the input module alone: the other modules are not what these tests are
+// about, and a stand-in display lets the engine start without a device.
 void AddInputModule(ModuleHooks& hooks) {
-  // The display is not what these tests are about; a stand-in lets the engine start.
+  hooks = ModuleHooks{};
   hooks.present[int(ModuleId::Display)] = true;
   hooks.modules[int(ModuleId::Display)].Constructor = [] { return true; };
   hooks.modules[int(ModuleId::Input)] = EntryPoints();
