@@ -354,7 +354,7 @@ HRESULT Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, Color c
 
 HRESULT Device::ColorFill(Surface* surface, const Rect* rect, Color color) {
   if (!surface || surface->device_ != this || !surface->HasGl() || surface->KeepsMemory() ||
-      IsDepthFormat(surface->GetFormat()) || IsCompressed(surface->GetFormat()))
+      !Direct3D::IsRenderTargetFormat(surface->GetFormat()) || surface->IsLocked())
     return D3DERR_INVALIDCALL;
   if (rect && !ValidRect(*rect, surface->Width(), surface->Height())) return D3DERR_INVALIDCALL;
   if (!MakeCurrent()) return D3DERR_INVALIDCALL;

@@ -23,7 +23,9 @@
 // Ownership: Create* hands the caller a unique_ptr; Get* returns a pointer borrowed from its
 // owner (the device owns the back buffer, the automatic depth-stencil surface and the swap
 // chain; a texture owns its level surfaces). Destroying a resource that is still bound
-// unbinds it. A resource that outlives its device answers D3DERR_INVALIDCALL.
+// unbinds it. A resource that outlives its device answers D3DERR_INVALIDCALL (memory-pool
+// surfaces and managed textures still lock). The interface must outlive its devices, and a
+// device its window.
 //
 // Numbers (formats, states, FVF bits, results) are Direct3D 9's. Pixel centres follow
 // Direct3D 9: a pre-transformed quad from -0.5 to 63.5 covers pixels 0..63 and samples a
