@@ -301,6 +301,10 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
     glNamedFramebufferReadBuffer(frontFbo_, GL_COLOR_ATTACHMENT0);
     frontWidth_ = ww;
     frontHeight_ = wh;
+    const float black[4] = {0, 0, 0, 1};
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearNamedFramebufferfv(frontFbo_, GL_COLOR, 0, black);
   }
   // The front image keeps rows top first, like every surface here.
   glBindFramebuffer(GL_FRAMEBUFFER, frontFbo_);
@@ -311,10 +315,7 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   glDisable(GL_CULL_FACE);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  if (dst.left > 0 || dst.top > 0 || dst.right < ww || dst.bottom < wh) {
-    const float black[4] = {0, 0, 0, 1};
-    glClearBufferfv(GL_COLOR, 0, black);
-  }
+  // Outside the destination rectangle the window keeps what it showed.
   glViewport(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
   glUseProgram(presentProgram_);
   glUniform4f(presentUniforms_[0], float(src.left), float(src.top), float(src.right - src.left),

@@ -340,6 +340,14 @@ TEST_F(GfxTest, PresentStretchesTheSourceRectangle) {
   EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 100, uint32_t(wy) + 80)), 0x0000FFu);
   EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 40, uint32_t(wy) + 20)), 0xFF0000u);
   EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 70, uint32_t(wy) + 20)), 0x0000FFu);
+  // A destination rectangle updates only that part of the window.
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+  const Rect band{0, 0, 128, 10};
+  ASSERT_EQ(dev().Present(&band, &band), D3D_OK);
+  ASSERT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
+  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 70, uint32_t(wy) + 5)), 0x00FF00u);
+  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 70, uint32_t(wy) + 20)), 0x0000FFu);
+  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 10, uint32_t(wy) + 20)), 0xFF0000u);
 }
 
 TEST_F(GfxTest, StateBlocksRecordCaptureAndApply) {
