@@ -176,7 +176,7 @@ struct MixerCore {
     }
     for (std::size_t i = 0; i < accumulator.size(); ++i) {
       const float s = std::round(accumulator[i] * 32768.0f);
-      out[i] = static_cast<int16_t>(std::clamp(s, -32768.0f, 32767.0f));
+      out[i] = std::isfinite(s) ? static_cast<int16_t>(std::clamp(s, -32768.0f, 32767.0f)) : 0;
     }
   }
 };
