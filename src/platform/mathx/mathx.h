@@ -119,6 +119,7 @@ Vector3 TransformNormal(const Vector3& v, const Matrix& m);
 // world * view * projection. Null matrices are left out of the product.
 Vector3 Project(const Vector3& v, const Viewport& viewport, const Matrix* projection, const Matrix* view,
                 const Matrix* world);
+// A viewport of zero width, height or depth range is not guarded (infinities, as in D3DX).
 // The reverse of Project. When the combined matrix is singular the point is returned as it is
 // mapped to clip space (no inverse can be applied).
 Vector3 Unproject(const Vector3& v, const Viewport& viewport, const Matrix* projection, const Matrix* view,
