@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/audio/capture.h"
 #include "platform/audio/wave_file.h"

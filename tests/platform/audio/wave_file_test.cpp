@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 #include "platform/audio/temp_folder.h"
 #include "platform/audio/wave_file.h"
