@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "memoryblocks/module.h"
+#include "zarvo/memoryblocks.h"
 
 namespace zarvo::memblocks {
 namespace {
@@ -416,6 +417,20 @@ TEST_F(ConversionTest, HeadersClaimingMoreThanTheBlockHoldsAreRefused) {
   MakeMemoryBlock(2, 8);
   EXPECT_EQ(CodeOf([] { MakeImageFromMemoryBlock(1, 2); }), 5105);
   EXPECT_EQ(FakeOwner::lastId, 0);
+}
+
+}  // namespace
+}  // namespace zarvo::memblocks
+
+namespace zarvo::memblocks {
+namespace {
+
+TEST_F(MemblocksTest, CommandLayerForwardsAndTurnsTheFloatBack) {
+  zarvo::MakeMemoryBlock(10, 8);
+  zarvo::WriteMemoryBlockFloat(10, 4, 2.75f);
+  EXPECT_EQ(zarvo::ReadMemoryBlockFloat(10, 4), 2.75f);
+  EXPECT_EQ(zarvo::GetMemoryBlockPointer(10), static_cast<void*>(BlockPointer(10)));
+  EXPECT_EQ(CodeOf([] { zarvo::CopyMemoryBlock(10, 256, 0, 0, 1); }), 5101);
 }
 
 }  // namespace
