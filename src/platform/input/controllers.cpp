@@ -11,6 +11,7 @@ namespace {
 
 struct SystemState {
   int users = 0;
+  bool joysticks = false;  // a host without joystick support still has a keyboard and mouse
   bool haptics = false;  // the haptic subsystem started (it needs device access some hosts lack)
   bool emulateForce = false;
   std::vector<RecordedForce> recorded;
@@ -52,8 +53,10 @@ bool CreateInputSystem() {
   if (s.users == 0) {
     // The controller belongs to the program even while its window is in the background.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
-    s.haptics = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    // The events subsystem keeps SDL's event watches alive while input is in use.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+    s.joysticks = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    s.haptics = s.joysticks && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   }
   ++s.users;
   return true;
@@ -64,8 +67,9 @@ void ReleaseInputSystem() {
   if (s.users == 0) return;
   if (--s.users > 0) return;
   if (s.haptics) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-  s.haptics = false;
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  if (s.joysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  s.haptics = s.joysticks = false;
 }
 
 void SetForceFeedbackEmulation(bool on) {
@@ -81,7 +85,7 @@ std::vector<RecordedForce> TakeRecordedForces() {
 
 std::vector<ControllerInfo> EnumerateControllers(bool forceFeedbackOnly) {
   std::vector<ControllerInfo> out;
-  if (Sys().users == 0) return out;
+  if (!Sys().joysticks) return out;
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count; ++i) {
     ControllerInfo info;
@@ -111,7 +115,7 @@ struct ControlDevice::Impl {
 };
 
 std::unique_ptr<ControlDevice> ControlDevice::Open(int deviceIndex) {
-  if (Sys().users == 0 || deviceIndex < 0 || deviceIndex >= SDL_NumJoysticks()) return nullptr;
+  if (!Sys().joysticks || deviceIndex < 0 || deviceIndex >= SDL_NumJoysticks()) return nullptr;
   SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
   if (!joystick) return nullptr;
   std::unique_ptr<ControlDevice> device(new ControlDevice());

@@ -18,8 +18,9 @@ union SDL_Event;
 
 namespace zarvo::inputdev {
 
-// The DirectInput object: starts SDL's joystick and haptic subsystems. Counted, so the
-// engine can be started again in the same process.
+// The DirectInput object: starts SDL's event, joystick and haptic subsystems (controllers and
+// force feedback are simply absent where the last two cannot start). Counted, so the engine
+// can be started again in the same process.
 bool CreateInputSystem();
 void ReleaseInputSystem();
 
