@@ -119,7 +119,7 @@ std::vector<DepthCase> DepthCases() {
   return cases;
 }
 
-TEST(Bmp, DecodesEveryDepthAndLayout) {
+TEST(TexfileBmp, DecodesEveryDepthAndLayout) {
   for (const DepthCase& c : DepthCases()) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.spec.bpp));
     ImageInfo info;
@@ -135,7 +135,7 @@ TEST(Bmp, DecodesEveryDepthAndLayout) {
   }
 }
 
-TEST(Bmp, PackedDibWithoutFileHeader) {
+TEST(TexfileBmp, PackedDibWithoutFileHeader) {
   BmpSpec s = test::Bmp(kW, kH, 8);
   s.fileHeader = false;
   s.palette = Palette(16);
@@ -147,7 +147,7 @@ TEST(Bmp, PackedDibWithoutFileHeader) {
   EXPECT_EQ(px[size_t(2 * kW + 4)], 0xFF000000 | s.palette[6]);
 }
 
-TEST(Bmp, Rle8AndRle4) {
+TEST(TexfileBmp, Rle8AndRle4) {
   const std::vector<uint32_t> pal = {0x000010, 0x110000, 0x002200, 0x333333, 0x440000, 0x005500, 0x000066};
   BmpSpec s8 = test::Bmp(4, 3, 8, 1);
   s8.palette = pal;
@@ -178,7 +178,7 @@ TEST(Bmp, Rle8AndRle4) {
   EXPECT_EQ(DecodeArgb(BuildBmp(clip)), std::vector<uint32_t>(4, o | pal[2]));
 }
 
-TEST(Bmp, RefusesBadFiles) {
+TEST(TexfileBmp, RefusesBadFiles) {
   BmpSpec good = test::Bmp(kW, kH, 24);
   good.pixels = Rows(24, false, [](int, int) { return 0x123456u; });
   struct Bad {

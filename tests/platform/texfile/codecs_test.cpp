@@ -48,7 +48,7 @@ std::vector<uint32_t> Argb(const ImageData& img, int level = 0, int face = 0) {
   return px;
 }
 
-TEST(StbFiles, PngWithAndWithoutAlpha) {
+TEST(TexfileStbFiles, PngWithAndWithoutAlpha) {
   const std::vector<uint8_t> rgba = Rgba(6, 4);
   for (int comp : {3, 4}) {
     std::vector<uint8_t> src(size_t(6 * 4 * comp)), file;
@@ -66,7 +66,7 @@ TEST(StbFiles, PngWithAndWithoutAlpha) {
   }
 }
 
-TEST(StbFiles, JpgAndTga) {
+TEST(TexfileStbFiles, JpgAndTga) {
   const std::vector<uint8_t> rgba = Rgba(8, 8);
   std::vector<uint8_t> rgb(8 * 8 * 3), jpg, tga;
   for (size_t i = 0; i < 64; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
@@ -89,7 +89,7 @@ TEST(StbFiles, JpgAndTga) {
   for (size_t i = 0; i < 64; ++i) EXPECT_EQ(px[i], ArgbOfRgba(&rgba[i * 4]));
 }
 
-TEST(DdsFiles, MaskFormatsAndMipLevels) {
+TEST(TexfileDdsFiles, MaskFormatsAndMipLevels) {
   struct Case {
     Format format;
     uint32_t flags;
@@ -134,7 +134,7 @@ TEST(DdsFiles, MaskFormatsAndMipLevels) {
   }
 }
 
-TEST(DdsFiles, DxtAndCubeMaps) {
+TEST(TexfileDdsFiles, DxtAndCubeMaps) {
   DdsSpec s = test::Dds(8, 8, 1);
   s.fourCC = FMT_DXT1;
   s.cube = true;
@@ -155,7 +155,7 @@ TEST(DdsFiles, DxtAndCubeMaps) {
   EXPECT_EQ(Argb(img, 0, 5)[0] >> 16 & 0xFF, ConvertChannel(0x5000u >> 11, 5, 8));
 }
 
-TEST(DdsFiles, RefusesLyingHeaders) {
+TEST(TexfileDdsFiles, RefusesLyingHeaders) {
   DdsSpec good = test::Dds(8, 8, 1);
   good.pfFlags = 0x41;
   good.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
@@ -207,7 +207,7 @@ ImageData Picture(Format format, int w, int h) {
   return out;
 }
 
-TEST(SaveAndReload, ExactFormatsGiveThePixelsBack) {
+TEST(TexfileSaveAndReload, ExactFormatsGiveThePixelsBack) {
   struct Case {
     ImageFileFormat kind;
     Format format;
@@ -236,7 +236,7 @@ TEST(SaveAndReload, ExactFormatsGiveThePixelsBack) {
   }
 }
 
-TEST(SaveAndReload, JpgWithinToleranceAndDdsKeepsLevelsAndCompression) {
+TEST(TexfileSaveAndReload, JpgWithinToleranceAndDdsKeepsLevelsAndCompression) {
   const ImageData src = Picture(FMT_X8R8G8B8, 16, 16);
   std::vector<uint8_t> file;
   ASSERT_EQ(EncodeImage(IFF_JPG, src, file), ImageResult::Ok);
@@ -275,7 +275,7 @@ TEST(SaveAndReload, JpgWithinToleranceAndDdsKeepsLevelsAndCompression) {
   EXPECT_EQ(EncodeSurface(IFF_PNG, src.View(0), &outside, file), ImageResult::InvalidCall);
 }
 
-TEST(Files, MissingUnreadableAndRealFiles) {
+TEST(TexfileFiles, MissingUnreadableAndRealFiles) {
   ImageInfo info;
   EXPECT_EQ(ReadImageInfo("/nonexistent/none.png", info), ImageResult::NotFound);
   EXPECT_EQ(ReadImageInfo("/tmp", info), ImageResult::NotFound);

@@ -29,7 +29,7 @@ uint32_t FromArgb(Format f, uint32_t argb) {
   return BytesOf(f) == 4 ? out : out & ((1u << (8 * BytesOf(f))) - 1);
 }
 
-TEST(ConvertChannel, ReplicatesWhenExpandingAndRoundsWhenReducing) {
+TEST(TexfileConvertChannel, ReplicatesWhenExpandingAndRoundsWhenReducing) {
   for (uint32_t v = 0; v < 32; ++v) EXPECT_EQ(ConvertChannel(v, 5, 8), (v << 3) | (v >> 2)) << v;
   for (uint32_t v = 0; v < 64; ++v) EXPECT_EQ(ConvertChannel(v, 6, 8), (v << 2) | (v >> 4)) << v;
   for (uint32_t v = 0; v < 256; ++v) {
@@ -47,7 +47,7 @@ struct ToArgbCase {
   uint32_t argb;
 };
 
-TEST(ConvertPixels, EveryFormatToA8R8G8B8) {
+TEST(TexfileConvertPixels, EveryFormatToA8R8G8B8) {
   const ToArgbCase cases[] = {
       {FMT_R5G6B5, 0xF800, 0xFFFF0000},      {FMT_R5G6B5, 0x07E0, 0xFF00FF00},
       {FMT_R5G6B5, 0x001F, 0xFF0000FF},      {FMT_R5G6B5, 0x8410, 0xFF848284},
@@ -66,7 +66,7 @@ TEST(ConvertPixels, EveryFormatToA8R8G8B8) {
     EXPECT_EQ(ToArgb(c.format, c.raw), c.argb) << "format " << c.format << " raw " << std::hex << c.raw;
 }
 
-TEST(ConvertPixels, A8R8G8B8ToEveryFormat) {
+TEST(TexfileConvertPixels, A8R8G8B8ToEveryFormat) {
   const ToArgbCase cases[] = {
       {FMT_R5G6B5, 0xF800, 0xFFFF0000},      {FMT_R5G6B5, 0x8410, 0xFF808080},
       {FMT_A1R5G5B5, 0xFFFF, 0x80FFFFFF},    {FMT_A1R5G5B5, 0x7FFF, 0x7FFFFFFF},
@@ -81,7 +81,7 @@ TEST(ConvertPixels, A8R8G8B8ToEveryFormat) {
     EXPECT_EQ(FromArgb(c.format, c.argb), c.raw) << "format " << c.format << " argb " << std::hex << c.argb;
 }
 
-TEST(ConvertPixels, ExtremeValuesSurviveEveryRoundTrip) {
+TEST(TexfileConvertPixels, ExtremeValuesSurviveEveryRoundTrip) {
   const Format formats[] = {FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_R8G8B8,  FMT_A1R5G5B5,    FMT_X1R5G5B5,
                             FMT_R5G6B5,   FMT_A4R4G4B4, FMT_X4R4G4B4, FMT_A2B10G10R10, FMT_A2R10G10B10};
   const uint32_t colours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00000000};
@@ -92,7 +92,7 @@ TEST(ConvertPixels, ExtremeValuesSurviveEveryRoundTrip) {
     }
 }
 
-TEST(ConvertPixels, RefusesUnknownFormatsAndMismatchedSizes) {
+TEST(TexfileConvertPixels, RefusesUnknownFormatsAndMismatchedSizes) {
   uint32_t a = 0, b = 0;
   auto* pa = reinterpret_cast<uint8_t*>(&a);
   auto* pb = reinterpret_cast<uint8_t*>(&b);
@@ -102,7 +102,7 @@ TEST(ConvertPixels, RefusesUnknownFormatsAndMismatchedSizes) {
             ImageResult::InvalidCall);
 }
 
-TEST(Dxt, DecodesHandMadeBlocksInBothDxt1Modes) {
+TEST(TexfileDxt, DecodesHandMadeBlocksInBothDxt1Modes) {
   // Four colours: red, blue and the two thirds between them.
   const uint8_t four[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};  // pixels 0..3: indices 0,1,2,3
   uint8_t rgba[64];
@@ -116,7 +116,7 @@ TEST(Dxt, DecodesHandMadeBlocksInBothDxt1Modes) {
   EXPECT_EQ(std::memcmp(rgba, expectThree, 16), 0);
 }
 
-TEST(Dxt, DecodesExplicitAndInterpolatedAlpha) {
+TEST(TexfileDxt, DecodesExplicitAndInterpolatedAlpha) {
   uint8_t dxt3[16] = {0xF0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   uint8_t rgba[64];
   DecodeDxtBlock(FMT_DXT3, dxt3, rgba);
@@ -142,7 +142,7 @@ std::vector<uint32_t> Gradient() {
   return px;
 }
 
-TEST(Dxt, RoundTripsWithinTolerance) {
+TEST(TexfileDxt, RoundTripsWithinTolerance) {
   const std::vector<uint32_t> src = Gradient();
   const ConstSurfacePixels view(FMT_A8R8G8B8, reinterpret_cast<const uint8_t*>(src.data()), 32, 8, 8);
   for (Format f : {FMT_DXT1, FMT_DXT2, FMT_DXT3, FMT_DXT4, FMT_DXT5}) {
@@ -171,7 +171,7 @@ TEST(Dxt, RoundTripsWithinTolerance) {
   }
 }
 
-TEST(Dxt, PartialBlockWriteKeepsTheRestOfTheBlock) {
+TEST(TexfileDxt, PartialBlockWriteKeepsTheRestOfTheBlock) {
   std::vector<uint32_t> red(16, 0xFFFF0000);
   std::vector<uint8_t> block(8);
   SurfacePixels dst{FMT_DXT1, block.data(), 8, 4, 4};

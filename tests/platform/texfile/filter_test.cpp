@@ -30,7 +30,7 @@ std::vector<uint32_t> Grey(std::initializer_list<int> reds) {
   return v;
 }
 
-TEST(Filters, PointAndNone) {
+TEST(TexfileFilters, PointAndNone) {
   Argb src = Make(2, 2, {1, 2, 3, 4});
   Argb dst = Make(4, 4);
   ASSERT_EQ(LoadSurfacePixels(dst.View(), nullptr, src.View(), nullptr, D3DX_FILTER_POINT, 0), ImageResult::Ok);
@@ -44,7 +44,7 @@ TEST(Filters, PointAndNone) {
   EXPECT_EQ(one.px[0], 1u);
 }
 
-TEST(Filters, LinearWrapsUnlessMirrored) {
+TEST(TexfileFilters, LinearWrapsUnlessMirrored) {
   Argb src = Make(2, 1, Grey({0, 200}));
   Argb dst = Make(4, 1);
   ASSERT_EQ(LoadSurfacePixels(dst.View(), nullptr, src.View(), nullptr, D3DX_FILTER_LINEAR, 0), ImageResult::Ok);
@@ -54,7 +54,7 @@ TEST(Filters, LinearWrapsUnlessMirrored) {
   EXPECT_EQ(Reds(dst), (std::vector<int>{0, 50, 150, 200}));
 }
 
-TEST(Filters, BoxAndTriangleDownsampling) {
+TEST(TexfileFilters, BoxAndTriangleDownsampling) {
   Argb src = Make(4, 2, Grey({0, 40, 100, 100, 80, 120, 0, 200}));
   Argb dst = Make(2, 1);
   ASSERT_EQ(LoadSurfacePixels(dst.View(), nullptr, src.View(), nullptr, D3DX_FILTER_BOX, 0), ImageResult::Ok);
@@ -69,7 +69,7 @@ TEST(Filters, BoxAndTriangleDownsampling) {
   EXPECT_EQ(Reds(dst), (std::vector<int>{75, 125}));  // wrapped: the first tap reads the last pixel
 }
 
-TEST(Filters, EqualSizesCopyWhateverTheFilter) {
+TEST(TexfileFilters, EqualSizesCopyWhateverTheFilter) {
   Argb src = Make(3, 2, {0x01020304, 0x80FF0000, 0, 0xFFFFFFFF, 0x7F7F7F7F, 0x12345678});
   for (uint32_t f : {D3DX_FILTER_NONE, D3DX_FILTER_POINT, D3DX_FILTER_LINEAR, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX,
                      D3DX_DEFAULT}) {
@@ -79,7 +79,7 @@ TEST(Filters, EqualSizesCopyWhateverTheFilter) {
   }
 }
 
-TEST(Filters, RectanglesAndBadArguments) {
+TEST(TexfileFilters, RectanglesAndBadArguments) {
   Argb src = Make(4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
   src.px[5] = 0xFFFF0000;
   Argb dst = Make(4, 4, std::vector<uint32_t>(16, 7));
@@ -94,7 +94,7 @@ TEST(Filters, RectanglesAndBadArguments) {
     EXPECT_EQ(LoadSurfacePixels(dst.View(), nullptr, src.View(), nullptr, bad, 0), ImageResult::InvalidCall) << bad;
 }
 
-TEST(ColorKey, MatchingPixelsBecomeTransparentBlackBeforeFiltering) {
+TEST(TexfileColorKey, MatchingPixelsBecomeTransparentBlackBeforeFiltering) {
   Argb src = Make(2, 2, {0xFF000000, 0xFF00FF00, 0xFFFFFFFF, 0xFF000000});
   Argb dst = Make(2, 2);
   ASSERT_EQ(LoadSurfacePixels(dst.View(), nullptr, src.View(), nullptr, D3DX_FILTER_NONE, 0xFF000000), ImageResult::Ok);
@@ -121,7 +121,7 @@ TEST(ColorKey, MatchingPixelsBecomeTransparentBlackBeforeFiltering) {
   EXPECT_EQ(out[0], 0x8000);
 }
 
-TEST(MipChain, BoxFilterHalvesEachLevel) {
+TEST(TexfileMipChain, BoxFilterHalvesEachLevel) {
   ImageData img;
   ASSERT_EQ(AllocateImage(FMT_A8R8G8B8, 4, 2, 0, 1, img), ImageResult::Ok);
   ASSERT_EQ(img.mipLevels, 3);
@@ -136,7 +136,7 @@ TEST(MipChain, BoxFilterHalvesEachLevel) {
   EXPECT_EQ(img.Level(2).bytes[3], 255);
 }
 
-TEST(Limits, AllocationRefusesAbsurdSizes) {
+TEST(TexfileLimits, AllocationRefusesAbsurdSizes) {
   ImageData img;
   EXPECT_EQ(AllocateImage(FMT_A8R8G8B8, 16385, 1, 1, 1, img), ImageResult::TooLarge);
   EXPECT_EQ(AllocateImage(FMT_A8R8G8B8, 16384, 16384, 1, 1, img), ImageResult::TooLarge);

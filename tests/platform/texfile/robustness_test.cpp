@@ -82,14 +82,14 @@ void Exercise(const std::vector<uint8_t>& data) {
   for (const ImageLevel& l : img.levels) ASSERT_EQ(l.bytes.size(), size_t(l.width) * size_t(l.height) * 4);
 }
 
-TEST(Robustness, SeedsDecode) {
+TEST(TexfileRobustness, SeedsDecode) {
   for (const std::vector<uint8_t>& seed : SeedCorpus()) {
     ImageData img;
     EXPECT_EQ(DecodeImage(seed, img, nullptr, FMT_A8R8G8B8), ImageResult::Ok) << seed.size();
   }
 }
 
-TEST(Robustness, EveryTruncation) {
+TEST(TexfileRobustness, EveryTruncation) {
   for (const std::vector<uint8_t>& seed : SeedCorpus()) {
     for (size_t n = 0; n < seed.size(); ++n) {
       // A copy of exactly n bytes, so that a read past the end is caught by the sanitizers.
@@ -100,7 +100,7 @@ TEST(Robustness, EveryTruncation) {
   }
 }
 
-TEST(Robustness, DeterministicMutations) {
+TEST(TexfileRobustness, DeterministicMutations) {
   const std::vector<std::vector<uint8_t>> seeds = SeedCorpus();
   uint64_t state = 0x9E3779B97F4A7C15ull;
   auto next = [&state] {

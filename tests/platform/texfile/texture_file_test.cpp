@@ -12,7 +12,7 @@
 namespace zarvo::gfx {
 namespace {
 
-class TextureFileTest : public ::testing::Test {
+class TexfileDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -88,7 +88,7 @@ uint32_t SmallBmpPixel(int x, int y) {
   return x == 0 && y == 0 ? 0xFF000000u : 0xFF000000u | 200u << 16 | uint32_t(20 + y) << 8 | uint32_t(10 + x);
 }
 
-TEST_F(TextureFileTest, DefaultSizesArePowersOfTwoWithAFullChain) {
+TEST_F(TexfileDeviceTest, DefaultSizesArePowersOfTwoWithAFullChain) {
   const std::vector<uint8_t> file = SmallBmp();
   std::unique_ptr<Texture> tex;
   ImageInfo info;
@@ -106,7 +106,7 @@ TEST_F(TextureFileTest, DefaultSizesArePowersOfTwoWithAFullChain) {
   EXPECT_EQ(desc.Width, 1u);
 }
 
-TEST_F(TextureFileTest, ExactSizeWithColourKey) {
+TEST_F(TexfileDeviceTest, ExactSizeWithColourKey) {
   const std::vector<uint8_t> file = SmallBmp();
   std::unique_ptr<Texture> tex;
   ASSERT_EQ(CreateTextureFromFileInMemoryEx(device_.get(), file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
@@ -122,7 +122,7 @@ TEST_F(TextureFileTest, ExactSizeWithColourKey) {
       EXPECT_EQ(px[size_t(y * 5 + x)], x == 0 && y == 0 ? 0u : SmallBmpPixel(x, y)) << x << "," << y;
 }
 
-TEST_F(TextureFileTest, DdsLevelsComeFromTheFile) {
+TEST_F(TexfileDeviceTest, DdsLevelsComeFromTheFile) {
   ImageData img;
   ASSERT_EQ(AllocateImage(FMT_A8R8G8B8, 4, 4, 0, 1, img), ImageResult::Ok);
   for (int l = 0; l < img.mipLevels; ++l)
@@ -150,7 +150,7 @@ TEST_F(TextureFileTest, DdsLevelsComeFromTheFile) {
   EXPECT_EQ(info.format, FMT_A8R8G8B8);
 }
 
-TEST_F(TextureFileTest, SurfacesThroughRectanglesAndRenderTargets) {
+TEST_F(TexfileDeviceTest, SurfacesThroughRectanglesAndRenderTargets) {
   std::unique_ptr<Surface> plain;
   ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain), D3D_OK);
   const std::vector<uint32_t> fill(16, 0xFF123456);
@@ -196,7 +196,7 @@ TEST_F(TextureFileTest, SurfacesThroughRectanglesAndRenderTargets) {
   EXPECT_EQ(px[15], 0xFFFFFFFFu);
 }
 
-TEST_F(TextureFileTest, FailuresAreReportedNotCrashed) {
+TEST_F(TexfileDeviceTest, FailuresAreReportedNotCrashed) {
   std::unique_ptr<Texture> tex;
   EXPECT_EQ(CreateTextureFromFileEx(device_.get(), Path("missing.bmp").c_str(), 0, 0, 0, 0, FMT_UNKNOWN,
                                     D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
