@@ -2,3 +2,10 @@
 #pragma once
 
 #include "zarvo/core.h"
+#include "zarvo/display.h"
+#include "zarvo/files.h"
+#include "zarvo/input.h"
+#include "zarvo/maths.h"
+#include "zarvo/memoryblocks.h"
+#include "zarvo/sound.h"
+#include "zarvo/text.h"

@@ -307,7 +307,7 @@ void EngineShutdown() {
   }
   core::FreeCursors();
   window::ClearMessageQueue();
-  window::QuitVideo();
+  // SDL's video subsystem stays up for the process: a new engine start finds it ready.
 }
 
 int StartEngineForProgram() {

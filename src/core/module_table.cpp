@@ -1,11 +1,41 @@
 // The modules linked into this build. Each module adds its entry points and frame hooks here;
 // a module that is not built simply has no line, and its hooks stay null.
 #include "core/module_hooks.h"
+#include "display/display_commands.h"
+#include "files/module.h"
+#include "input/module.h"
+#include "maths/module.h"
+#include "memoryblocks/module.h"
+#include "sound/module.h"
+#include "text/module.h"
 
 namespace zarvo {
 
+namespace {
+template <typename Entry>
+void Add(ModuleHooks& hooks, ModuleId id, Entry entry) {
+  hooks.modules[static_cast<int>(id)] = entry();
+  hooks.present[static_cast<int>(id)] = true;
+}
+}  // namespace
+
 void FillModuleHooks(ModuleHooks& hooks) {
   hooks = ModuleHooks{};
+  display::RegisterHooks(hooks);
+
+  Add(hooks, ModuleId::Text, text::EntryPoints);
+  hooks.SelectTextFont = &text::SelectTextFontWithSet;  // the start-up font: face and character set
+  hooks.PrintString = &text::PrintAtCursor;
+
+  Add(hooks, ModuleId::Input, input::EntryPoints);
+  hooks.InputFrameHook = &input::InputFrameHook;
+
+  Add(hooks, ModuleId::Sounds, sound::EntryPoints);
+  hooks.UpdateSounds = &sound::UpdateSounds;
+
+  Add(hooks, ModuleId::Files, files::EntryPoints);
+  Add(hooks, ModuleId::MemoryBlocks, memblocks::EntryPoints);
+  Add(hooks, ModuleId::Maths, maths::EntryPoints);
 }
 
 }  // namespace zarvo

@@ -19,12 +19,24 @@ ClockScope::ClockScope(uint32_t startMs, uint32_t stepPerRead) : clock_(startMs,
 }
 ClockScope::~ClockScope() { timing::SetClock(nullptr); }
 
+void WithoutDisplay(ModuleHooks& hooks) {
+  hooks.present[static_cast<int>(ModuleId::Display)] = false;
+  hooks.modules[static_cast<int>(ModuleId::Display)] = ModuleEntry{};
+  hooks.CreateDisplay = nullptr;
+  hooks.OverrideWindow = nullptr;
+  hooks.EndFrameScene = hooks.PresentFrame = hooks.BeginFrameScene = nullptr;
+  hooks.ClearScreenToColour = nullptr;
+  hooks.LeaveFullScreen = nullptr;
+}
+
 void EngineTest::SetUp() { UseHeadlessMode(); }
 
 void EngineTest::TearDown() { StopEngine(); }
 
-int EngineTest::StartEngine(int mode, int width, int height, const char* title) {
+int EngineTest::StartEngine(int mode, int width, int height, const char* title,
+                            const std::function<void(ModuleHooks&)>& customize) {
   PrepareEngine();
+  if (customize) customize(GetModuleHooks());
   errors_ = ErrorRecord{};
   SetCoreErrorRecord(&errors_);
   core_ = GetCoreData();

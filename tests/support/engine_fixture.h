@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "platform/time/clock.h"
 #include "platform/window/window.h"
 
@@ -29,6 +31,10 @@ class ClockScope {
   timing::ManualClock clock_;
 };
 
+// A module table customisation that leaves the display module out (start-up then stops after
+// making the window, which is all that window and message tests need).
+void WithoutDisplay(ModuleHooks& hooks);
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -36,7 +42,9 @@ class EngineTest : public ::testing::Test {
 
   // Starts the engine the way the program entry point does, in the given mode (0: hidden).
   // The clock steps 1 ms per read during start-up so that its 100 ms warm-up ends.
-  int StartEngine(int mode = 0, int width = 640, int height = 480, const char* title = nullptr);
+  // `customize` may change the module table after PrepareEngine filled it (fake modules).
+  int StartEngine(int mode = 0, int width = 640, int height = 480, const char* title = nullptr,
+                  const std::function<void(ModuleHooks&)>& customize = {});
   void StopEngine();
 
   CoreData& core() { return *core_; }

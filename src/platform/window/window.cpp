@@ -286,6 +286,7 @@ bool IsWindow(Window* window) {
 }
 
 WindowProc GetWindowProc(Window* window) { return IsWindow(window) ? window->proc : nullptr; }
+std::string GetClassName(Window* window) { return IsWindow(window) ? window->className : std::string(); }
 void SetWindowProc(Window* window, WindowProc proc) {
   if (IsWindow(window) && proc) window->proc = proc;
 }

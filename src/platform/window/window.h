@@ -61,6 +61,7 @@ Window* CreateWindow(const std::string& className, const std::string& title, uin
 void DestroyWindow(Window* window);  // sends WM_DESTROY first
 bool IsWindow(Window* window);
 WindowProc GetWindowProc(Window* window);
+std::string GetClassName(Window* window);
 void SetWindowProc(Window* window, WindowProc proc);
 SDL_Window* NativeWindow(Window* window);
 uint32_t WindowId(Window* window);  // a stable number for the window (its handle as an integer)

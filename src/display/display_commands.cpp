@@ -1,0 +1,508 @@
+// Display modes, windowed and full-screen switches, window control, queries, gamma, the
+// back-buffer lock and the frame counter.
+#include "display/display_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/module_hooks.h"
+#include "display/display_state.h"
+#include "display/module.h"
+#include "platform/time/clock.h"
+#include "platform/window/window.h"
+
+namespace zarvo::display {
+
+using namespace gfx;
+
+namespace {
+
+bool Embedded() { return State().core && State().core->parentWindowId != 0; }
+
+window::Window* MainWindow() { return State().core ? State().core->mainWindow : nullptr; }
+
+}  // namespace
+
+// ---- module entry points -----------------------------------------------------------------
+
+void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
+
+void PassCoreData(CoreData* core, int mode) {
+  DisplayState& s = State();
+  s.core = core;
+  if (!core) return;
+  if (mode == 0) {
+    if (core->mainWindow) s.deviceWindow = core->mainWindow;
+    ReadSettingsFile();
+  } else {
+    ClearScreenToColour(0, 0, 0);
+    AcquireScreenSurfaces();
+  }
+}
+
+namespace {
+bool CreateDisplayForCore(int width, int height, int depth, int fullScreen) {
+  return CreateDisplay(0, width, height, depth, fullScreen ? 0 : 1, 1);
+}
+void OverrideWindowForCore(void* w) { OverrideHWND(static_cast<window::Window*>(w)); }
+void ClearForCore(uint32_t colour) {
+  ClearScreenToColour(static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                      static_cast<int>(colour & 0xFF));
+}
+}  // namespace
+
+ModuleEntry EntryPoints() {
+  ModuleEntry e;
+  e.Constructor = Constructor;
+  e.Destructor = Destructor;
+  e.SetErrorHandler = SetErrorHandler;
+  e.PassCoreData = PassCoreData;
+  return e;
+}
+
+void RegisterHooks(ModuleHooks& hooks) {
+  hooks.modules[static_cast<int>(ModuleId::Display)] = EntryPoints();
+  hooks.present[static_cast<int>(ModuleId::Display)] = true;
+  hooks.CreateDisplay = CreateDisplayForCore;
+  hooks.OverrideWindow = OverrideWindowForCore;
+  hooks.EndFrameScene = EndFrameScene;
+  hooks.PresentFrame = PresentFrame;
+  hooks.BeginFrameScene = BeginFrameScene;
+  hooks.ClearScreenToColour = ClearForCore;
+  hooks.LeaveFullScreen = LeaveFullScreen;
+}
+
+// ---- window fitting and settings ---------------------------------------------------------
+
+void FitWindowToDisplay() {
+  DisplayState& s = State();
+  CoreData* core = s.core;
+  window::Window* w = MainWindow();
+  if (!core || !w) return;
+  WindowSettings& ws = s.windowSettings;
+  switch (core->WindowMode) {
+    case 1:
+      if (!ws.bordersMeasured) {
+        const window::Rect outer = window::GetWindowRect(w), client = window::GetClientRect(w);
+        ws.borderWidth = (outer.right - outer.left) - client.right;
+        ws.borderHeight = (outer.bottom - outer.top) - client.bottom;
+        ws.bordersMeasured = true;
+      }
+      ws.width = core->windowWidth;
+      ws.height = core->windowHeight;
+      if (!Embedded()) {
+        const window::Rect outer = window::GetWindowRect(w);
+        window::MoveWindow(w, outer.left, outer.top, ws.width + ws.borderWidth, ws.height + ws.borderHeight);
+        window::ShowWindow(w, window::SW_SHOW);
+      }
+      break;
+    case 2: {
+      const window::Rect area = window::GetWorkArea();
+      ws.width = area.right - area.left;
+      ws.height = area.bottom - area.top;
+      if (!Embedded()) {
+        const window::Rect outer = window::GetWindowRect(w);
+        window::MoveWindow(w, outer.left, outer.top, ws.width, ws.height);
+      }
+      break;
+    }
+    case 3: {
+      ws.width = core->displayWidth;
+      ws.height = core->displayHeight;
+      const window::Rect outer = window::GetWindowRect(w);
+      window::MoveWindow(w, outer.left, outer.top, ws.width, ws.height);
+      break;
+    }
+    default: {
+      ws.width = window::GetScreenWidth();
+      ws.height = window::GetScreenHeight();
+      if (core->WindowMode == 4 && !Embedded()) {
+        const window::Rect outer = window::GetWindowRect(w);
+        window::MoveWindow(w, outer.left, outer.top, ws.width, ws.height);
+      }
+      break;
+    }
+  }
+}
+
+void ApplyWindowSettings() {
+  DisplayState& s = State();
+  window::Window* w = MainWindow();
+  if (!w || !s.core || Embedded()) return;
+  WindowSettings& ws = s.windowSettings;
+  if (ws.titleStored) window::SetWindowText(w, ws.title);
+  window::SetWindowStyle(w, ws.style);
+  window::MoveWindow(w, s.core->windowX, s.core->windowY, ws.width + ws.borderWidth, ws.height + ws.borderHeight);
+  window::ShowWindow(w, window::SW_SHOW);
+  window::ShowWindow(w, ws.showCommand);
+  window::InvalidateWindow(w);
+}
+
+// The settings file beside the program: "<program>.ini", section "External".
+void ReadSettingsFile() {
+  DisplayState& s = State();
+  CoreData* core = s.core;
+  if (!core || !core->programFileName) return;
+  std::string path = core->programFileName;
+  if (path.size() <= 4) return;
+  path.replace(path.size() - 4, 4, ".ini");
+  std::ifstream in(path);
+  if (!in) return;
+  std::string line, section, mainTitle, childTitle;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    if (section != "External") continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1, 259);
+    if (key == "Main Window") mainTitle = value;
+    else if (key == "Child Window") childTitle = value;
+  }
+  if (mainTitle.empty() || !window::FindWindowByTitle(mainTitle)) return;
+  // Windows of this platform have no children: the child named in the file is looked up among
+  // the program's top-level windows.
+  if (window::Window* child = window::FindWindowByTitle(childTitle)) {
+    s.deviceWindow = child;
+    core->mainWindow = child;
+    s.childAdopted = true;
+  }
+}
+
+// ---- mode changes and switches -----------------------------------------------------------
+
+void ChangeDisplayMode(int width, int height, int depth) {
+  DisplayState& s = State();
+  CoreData* core = s.core;
+  if (!core) return;
+  BroadcastRefresh(0);
+  core->windowWidth = core->displayWidth = width;
+  core->windowHeight = core->displayHeight = height;
+  core->displayDepth = depth ? depth : (s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format));
+  if (CreateDisplay(0, width, height, depth, s.windowed, 1)) {
+    core->displayDepth = s.depth;  // drawing modules pick their formats from the depth in use
+    BroadcastRefresh(1);
+    if (!Embedded()) ClearScreenToColour(0, 0, 0);
+  }
+}
+
+void ChangeDisplayModeForRecovery() {
+  DisplayState& s = State();
+  if (!s.core) return;
+  ChangeDisplayMode(s.core->displayWidth, s.core->displayHeight, s.depth);
+}
+
+void SwitchToWindowed() {
+  DisplayState& s = State();
+  if (!s.core) return;
+  if (!s.windowed) {
+    s.windowed = 1;
+    ChangeDisplayMode(s.core->displayWidth, s.core->displayHeight, s.depth);
+  }
+  s.core->WindowMode = 1;
+  WindowSettings& ws = s.windowSettings;
+  ws.style = window::WS_OVERLAPPEDWINDOW;
+  ws.showCommand = 10;
+  ws.width = s.core->displayWidth;
+  ws.height = s.core->displayHeight;
+  ApplyWindowSettings();
+}
+
+void SwitchToFullScreen() {
+  DisplayState& s = State();
+  if (!s.core) return;
+  WindowSettings& ws = s.windowSettings;
+  ws.style = window::WS_POPUP | window::WS_SYSMENU | window::WS_MINIMIZEBOX;
+  ws.showCommand = 10;
+  ws.width = window::GetScreenWidth();
+  ws.height = window::GetScreenHeight();
+  ws.borderWidth = ws.borderHeight = 0;
+  ApplyWindowSettings();
+  if (s.windowed) {
+    s.core->WindowMode = 3;
+    s.windowed = 0;
+    ChangeDisplayMode(s.core->displayWidth, s.core->displayHeight, s.depth);
+  }
+}
+
+void SetWindowLayout(int type, int iconFlag, int captionFlag) {
+  DisplayState& s = State();
+  WindowSettings& ws = s.windowSettings;
+  using namespace window;
+  constexpr uint32_t kDialogFrame = 0x00400000;  // WS_DLGFRAME
+  if (type == 1) {
+    ws.style = WS_OVERLAPPEDWINDOW;
+  } else {
+    ws.style = WS_POPUP;
+    if (type == 2) ws.style |= kDialogFrame | WS_THICKFRAME | WS_MAXIMIZEBOX;
+    else if (type == 3) ws.style |= kDialogFrame | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    else if (type == 4) ws.style |= kDialogFrame | WS_THICKFRAME | WS_MINIMIZEBOX;
+  }
+  if (captionFlag == 1) ws.style |= WS_CAPTION;
+  (void)iconFlag;  // window icons are kept by the window itself here
+  ApplyWindowSettings();
+}
+
+void SetWindowPosition(int x, int y) {
+  DisplayState& s = State();
+  if (!s.core) return;
+  s.core->windowX = x;
+  s.core->windowY = y;
+  ApplyWindowSettings();
+}
+
+void SetWindowSize(int width, int height) {
+  DisplayState& s = State();
+  s.windowSettings.width = width;
+  s.windowSettings.height = height;
+  ApplyWindowSettings();
+}
+
+namespace {
+void ShowMain(int command) {
+  if (window::Window* w = MainWindow()) {
+    State().windowSettings.showCommand = command;
+    window::ShowWindow(w, command);
+    window::InvalidateWindow(w);
+  }
+}
+}  // namespace
+
+void HideWindow() { ShowMain(window::SW_HIDE); }
+void ShowWindowNormal() { ShowMain(window::SW_SHOW); }
+void MinimiseWindow() { ShowMain(window::SW_MINIMIZE); }
+void MaximiseWindow() { ShowMain(window::SW_SHOWMAXIMIZED); }
+void RestoreWindow() { ShowMain(window::SW_SHOWNORMAL); }
+
+void SetWindowCaption(const std::string& text) {
+  DisplayState& s = State();
+  s.windowSettings.title = text;
+  s.windowSettings.titleStored = true;
+  window::SetWindowText(s.deviceWindow ? s.deviceWindow : MainWindow(), text);
+}
+
+int WindowExists(const std::string& title) { return window::FindWindowByTitle(title) ? 1 : 0; }
+
+void SendWindowToBack() { window::SetTopmost(State().deviceWindow, false); }
+void BringWindowToFront() {
+  if (window::Window* w = State().deviceWindow) {
+    window::ShowWindow(w, window::SW_SHOW);
+    window::SetFocus(w);
+  }
+}
+void BringNamedWindowToFront(const std::string& title) {
+  if (window::Window* w = window::FindWindowByTitle(title)) {
+    window::ShowWindow(w, window::SW_SHOW);
+    window::SetFocus(w);
+  }
+}
+void SendNamedWindowToBack(const std::string& title) {
+  if (window::Window* w = window::FindWindowByTitle(title)) window::SetTopmost(w, false);
+}
+
+void OverrideHWND(window::Window* w) {
+  if (!w) {
+    RuntimeErrorMessage("Invalid window handle passed to OverrideHWND");
+    return;
+  }
+  State().deviceWindow = w;
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+int IsWindowed() { return State().windowed ? 1 : 0; }
+int GetDisplayWidth() { return State().core ? State().core->displayWidth : 0; }
+int GetDisplayHeight() { return State().core ? State().core->displayHeight : 0; }
+int GetDisplayDepth() { return State().depth ? State().depth : (State().core ? State().core->displayDepth : 0); }
+
+int IsHardwareDevice() {
+  DisplayState& s = State();
+  if (!s.device) return 0;
+  DeviceCaps caps;
+  s.device->GetDeviceCaps(&caps);
+  return caps.DeviceType == D3DDEVTYPE_HAL ? 1 : 0;
+}
+
+int CheckDisplayMode(int width, int height, int depth) {
+  DisplayState& s = State();
+  if (s.adapters.empty()) return 0;
+  for (const DisplayModeEntry& m : s.adapters[0].modes) {
+    if (static_cast<int>(m.width) != width || static_cast<int>(m.height) != height) continue;
+    const bool is16 = m.format == FMT_R5G6B5 || m.format == FMT_X1R5G5B5 || m.format == FMT_A1R5G5B5;
+    const bool is32 = m.format == FMT_R8G8B8 || m.format == FMT_A8R8G8B8 || m.format == FMT_X8R8G8B8;
+    if ((depth == 16 && is16) || (depth == 32 && is32)) return 1;
+  }
+  return 0;
+}
+
+int GetAdapterCount() { return State().d3d ? static_cast<int>(State().d3d->GetAdapterCount()) : 0; }
+
+std::string GetAdapterName() {
+  DisplayState& s = State();
+  if (s.selectedAdapter < 0 || static_cast<size_t>(s.selectedAdapter) >= s.adapters.size()) return "";
+  return s.adapters[static_cast<size_t>(s.selectedAdapter)].name;
+}
+
+int GetDisplayModeCount() {
+  DisplayState& s = State();
+  if (!s.d3d) return 0;
+  return static_cast<int>(s.d3d->GetAdapterModeCount(0, static_cast<Format>(s.lastEnumeratedFormat)));
+}
+
+void ListDisplayModes() {
+  DisplayState& s = State();
+  if (!s.core) return;
+  QueryList& list = s.core->queryList;
+  list.Reset();
+  if (s.adapters.empty()) return;
+  const auto& modes = s.adapters[0].modes;
+  for (size_t i = 0; i < modes.size(); ++i) {
+    const int bits = FormatDepth(modes[i].format);
+    if (bits < 16) continue;
+    bool laterTwin = false;
+    for (size_t j = i + 1; j < modes.size() && !laterTwin; ++j)
+      laterTwin = modes[j].width == modes[i].width && modes[j].height == modes[i].height &&
+                  FormatDepth(modes[j].format) == bits;
+    if (laterTwin) continue;
+    char text[64];
+    std::snprintf(text, sizeof text, "%dx%dx%d", modes[i].width, modes[i].height, bits);
+    list.Append(text, static_cast<int>(modes[i].width), static_cast<int>(modes[i].height), bits);
+  }
+  list.hasEntries = list.count > 0;
+}
+
+void ListAdapters() {
+  DisplayState& s = State();
+  if (!s.core) return;
+  QueryList& list = s.core->queryList;
+  list.Reset();
+  for (const AdapterRecord& a : s.adapters) list.Append(a.name);
+  list.hasEntries = list.count > 0;
+}
+
+std::string GetDisplayModeText(int index) {
+  DisplayState& s = State();
+  if (s.adapters.empty() || index < 0 || static_cast<size_t>(index) >= s.adapters[0].modes.size()) return "";
+  const DisplayModeEntry& m = s.adapters[0].modes[static_cast<size_t>(index)];
+  const bool is32 = m.format == FMT_R8G8B8 || m.format == FMT_A8R8G8B8 || m.format == FMT_X8R8G8B8;
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld x %ld x %ld", static_cast<long>(m.width), static_cast<long>(m.height),
+                static_cast<long>(is32 ? 32 : 16));
+  return text;
+}
+
+// ---- gamma -------------------------------------------------------------------------------
+
+void SetGamma(int red, int green, int blue) {
+  DisplayState& s = State();
+  s.gamma[0] = red;
+  s.gamma[1] = green;
+  s.gamma[2] = blue;
+  if (!s.device) return;
+  GammaRamp ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<uint16_t>(i * red);
+    ramp.green[i] = static_cast<uint16_t>(i * green);
+    ramp.blue[i] = static_cast<uint16_t>(i * blue);
+  }
+  s.device->SetGammaRamp(0, 0, &ramp);
+}
+
+void GetGamma(int* red, int* green, int* blue) {
+  if (!red || !green || !blue) {
+    RuntimeErrorMessage("Invalid pointers passed to GetGamma");
+    return;
+  }
+  *red = State().gamma[0];
+  *green = State().gamma[1];
+  *blue = State().gamma[2];
+}
+
+// ---- back-buffer lock --------------------------------------------------------------------
+
+void LockBackBuffer() {
+  DisplayState& s = State();
+  if (s.lock.surface || !s.device) return;
+  Surface* back = nullptr;
+  if (s.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK || !back) return;
+  SurfaceDesc desc;
+  back->GetDesc(&desc);
+  LockedRect locked;
+  if (back->LockRect(&locked, nullptr, 0) != D3D_OK) return;
+  s.lock.surface = back;
+  s.lock.pointer = static_cast<uint8_t*>(locked.pBits);
+  s.lock.width = static_cast<int>(desc.Width);
+  s.lock.height = static_cast<int>(desc.Height);
+  s.lock.depth = FormatDepth(desc.Format);
+  s.lock.pitch = locked.Pitch;
+}
+
+void UnlockBackBuffer() {
+  DisplayState& s = State();
+  if (!s.lock.surface) return;
+  s.lock.surface->UnlockRect();
+  s.lock = BackBufferLock{};
+}
+
+uint8_t* GetBackBufferPointer() { return State().lock.pointer; }
+int GetBackBufferWidth() { return State().lock.surface ? State().lock.width : -1; }
+int GetBackBufferHeight() { return State().lock.surface ? State().lock.height : -1; }
+int GetBackBufferDepth() { return State().lock.surface ? State().lock.depth : -1; }
+int GetBackBufferPitch() { return State().lock.surface ? State().lock.pitch : -1; }
+
+// ---- frame counter and activation --------------------------------------------------------
+
+int GetScreenFps() {
+  DisplayState& s = State();
+  if (s.frameBegun) {
+    s.frameBegun = false;
+    const uint64_t frequency = timing::QueryPerformanceFrequency();
+    const double now = frequency ? static_cast<double>(timing::QueryPerformanceCounter()) / static_cast<double>(frequency)
+                                 : timing::TimeGetTime() / 1000.0;
+    ++s.framesSinceMeasurement;
+    if (s.lastMeasurementSeconds == 0) s.lastMeasurementSeconds = now;
+    const double elapsed = now - s.lastMeasurementSeconds;
+    if (elapsed > 1.0) {
+      s.fps = s.framesSinceMeasurement / elapsed;
+      s.framesSinceMeasurement = 0;
+      s.lastMeasurementSeconds = now;
+    }
+  }
+  return static_cast<int>(s.fps);
+}
+
+int WasActivated() {
+  DisplayState& s = State();
+  if (!s.core) return 0;
+  const int activated = s.core->activated ? 1 : 0;
+  s.core->activated = 0;
+  return activated;
+}
+
+void SetDisplayDebug() { RuntimeErrorMessage("SetDisplayDebug mode disabled"); }
+
+// ---- render states -----------------------------------------------------------------------
+
+void SetRenderState(uint32_t state, uint32_t value) {
+  if (Device* d = State().device.get()) d->SetRenderState(static_cast<RenderStateType>(state), value);
+}
+void SetDithering(int on) { SetRenderState(D3DRS_DITHERENABLE, on ? 1 : 0); }
+void SetShadingMode(int mode) { SetRenderState(D3DRS_SHADEMODE, static_cast<uint32_t>(mode)); }
+void SetLighting(int on) { SetRenderState(D3DRS_LIGHTING, on ? 1 : 0); }
+void SetCullMode(int mode) { SetRenderState(D3DRS_CULLMODE, static_cast<uint32_t>(mode)); }
+void SetSpecular(int on) { SetRenderState(D3DRS_SPECULARENABLE, on ? 1 : 0); }
+
+void SetVerticalSync(int on) { State().presentInterval = on ? 1 : 0; }
+
+void SetDisplayPalette() { RaiseRuntimeError(116); }
+void SetDisplayRefreshRate() { RaiseRuntimeError(116); }
+void SetTripleBuffering() { RaiseRuntimeError(116); }
+void SetMultiMonitorMode() { RaiseRuntimeError(116); }
+
+}  // namespace zarvo::display

@@ -1,0 +1,45 @@
+// The display module: the graphics interface and the engine's one device, display modes,
+// device loss and re-creation, the frame bracketing, and the display and window commands.
+#pragma once
+
+#include <cstdint>
+
+#include "core/module.h"
+
+namespace zarvo {
+struct CoreData;
+struct ErrorRecord;
+namespace gfx {
+class Device;
+class Direct3D;
+}  // namespace gfx
+}  // namespace zarvo
+
+namespace zarvo::display {
+
+bool Constructor();
+void Destructor();
+void SetErrorHandler(ErrorRecord* record);
+void PassCoreData(CoreData* core, int mode);
+ModuleEntry EntryPoints();
+
+// Accessors other modules draw with; null until a device exists.
+gfx::Device* GetDisplayDevice();
+gfx::Direct3D* GetDirect3D();
+
+// Device setup.
+bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable);
+void BroadcastRefresh(int mode);
+void AcquireScreenSurfaces();
+void ReleaseScreenSurfaces();
+void BeginFrameScene();
+void EndFrameScene();
+void PresentFrame();
+void CheckDeviceLost();
+void ClearScreenToColour(int red, int green, int blue);
+void LeaveFullScreen();
+
+// Bits of a format as the display counts them (24, 32, 16, 8 or 0).
+int FormatDepth(uint32_t format);
+
+}  // namespace zarvo::display

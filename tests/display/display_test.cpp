@@ -1,0 +1,250 @@
+// The display module on a real device under Xvfb: creation checks and codes, the excess-size
+// mode, device loss and recovery with RefreshD3D reaching the modules in order, gamma, the
+// frame counter, queries and the back-buffer lock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "display/display_commands.h"
+#include "display/display_state.h"
+#include "display/module.h"
+#include "platform/gfx/device.h"
+#include "support/engine_fixture.h"
+#include "zarvo/core.h"
+#include "zarvo/display.h"
+
+namespace zarvo {
+namespace {
+
+std::vector<std::string> g_refreshLog;
+
+template <int Id>
+void FakeRefresh(int mode) {
+  g_refreshLog.push_back(std::to_string(Id) + ":" + std::to_string(mode));
+}
+
+template <int Id>
+void InstallRefreshFake(ModuleHooks& hooks) {
+  hooks.modules[Id] = ModuleEntry{};
+  hooks.modules[Id].Constructor = [] { return true; };
+  hooks.modules[Id].RefreshD3D = FakeRefresh<Id>;
+  hooks.present[Id] = true;
+}
+
+class DisplayTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    g_refreshLog.clear();
+  }
+  void Start(int mode = 1) { ASSERT_EQ(StartEngine(mode, 640, 480, nullptr), 0); }
+  gfx::Device* device() { return display::GetDisplayDevice(); }
+  gfx::SurfaceDesc BackBufferDesc() {
+    gfx::Surface* back = nullptr;
+    device()->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &back);
+    gfx::SurfaceDesc desc;
+    if (back) back->GetDesc(&desc);
+    return desc;
+  }
+};
+
+TEST_F(DisplayTest, StartsWithA640By480Device) {
+  Start();
+  ASSERT_NE(device(), nullptr);
+  EXPECT_EQ(BackBufferDesc().Width, 640u);
+  EXPECT_EQ(BackBufferDesc().Height, 480u);
+  EXPECT_EQ(GetDisplayWidth(), 640);
+  EXPECT_EQ(GetDisplayHeight(), 480);
+  EXPECT_EQ(GetDisplayDepth(), 32);
+  EXPECT_EQ(IsWindowed(), 1);
+  EXPECT_EQ(IsHardwareDevice(), 1);
+  EXPECT_NE(core().backBufferSurface, nullptr);
+  EXPECT_EQ(core().renderSurface, core().backBufferSurface);
+  EXPECT_NE(core().depthSurface, nullptr);
+  EXPECT_EQ(errorCode(), 0);
+}
+
+TEST_F(DisplayTest, ModeWithoutAnExactMatchUsesTheNextLargerOne) {
+  Start();
+  SetWindowCaption("caption stays");
+  ChangeDisplayMode(250, 220, 32);
+  EXPECT_EQ(errorCode(), 0);
+  EXPECT_EQ(BackBufferDesc().Width, 320u);
+  EXPECT_EQ(BackBufferDesc().Height, 240u);
+  EXPECT_EQ(display::State().excessWidth, 70);
+  EXPECT_EQ(display::State().excessHeight, 20);
+  EXPECT_EQ(GetDisplayWidth(), 250);
+  EXPECT_EQ(GetDisplayHeight(), 220);
+  const window::Rect client = window::GetClientRect(mainWindow());
+  EXPECT_EQ(client.right, 250);
+  EXPECT_EQ(client.bottom, 220);
+  EXPECT_EQ(window::GetWindowText(mainWindow()), "caption stays");
+  display::EndFrameScene();
+  display::PresentFrame();  // presents the top-left 250 x 220
+  display::BeginFrameScene();
+  EXPECT_EQ(errorCode(), 0);
+}
+
+TEST_F(DisplayTest, CreationChecksStoreTheirCodes) {
+  Start();
+  struct Case {
+    const char* name;
+    int vertex, width, height, depth, windowed, lockable;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"zero width", 0, 0, 480, 32, 1, 0, 1501, "Invalid display resolution"},
+      {"24 bits", 0, 800, 600, 24, 1, 0, 1514, "Invalid bit depth specified"},
+      {"8 bits", 0, 800, 600, 8, 1, 0, 1502, "Invalid bit depth specified"},
+      {"windowed 2", 0, 800, 600, 32, 2, 0, 1503, "Invalid display mode specified"},
+      {"no 32-bit mode that large", 0, 9000, 9000, 32, 1, 0, 1507, "Display mode not supported"},
+      {"no 16-bit mode that large", 0, 9000, 9000, 16, 1, 0, 1505, "Display mode not supported"},
+      {"vertex mode 3", 3, 640, 480, 32, 1, 0, 1508, "Unknown vertex processing mode"},
+      {"lockable 2", 0, 640, 480, 32, 1, 2, 1509, "Invalid lockable flag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearError();
+    EXPECT_FALSE(display::CreateDisplay(c.vertex, c.width, c.height, c.depth, c.windowed, c.lockable));
+    EXPECT_EQ(errorCode(), c.code);
+    EXPECT_EQ(window::LastMessageBoxText(), c.message);
+  }
+  EXPECT_NE(device(), nullptr);  // checks fail before the device is touched
+}
+
+TEST_F(DisplayTest, DeviceLossIsRecoveredWithRefreshInTheFixedOrder) {
+  ASSERT_EQ(StartEngine(1, 640, 480, nullptr, [](ModuleHooks& hooks) {
+              InstallRefreshFake<static_cast<int>(ModuleId::Music)>(hooks);
+              InstallRefreshFake<static_cast<int>(ModuleId::Sprites)>(hooks);
+              InstallRefreshFake<static_cast<int>(ModuleId::Text)>(hooks);
+              InstallRefreshFake<static_cast<int>(ModuleId::Images)>(hooks);
+              InstallRefreshFake<static_cast<int>(ModuleId::Maths)>(hooks);
+            }),
+            0);
+  g_refreshLog.clear();
+  device()->SimulateDeviceLoss(true);
+  display::EndFrameScene();
+  display::PresentFrame();
+  EXPECT_TRUE(display::State().deviceLost);
+  EXPECT_TRUE(g_refreshLog.empty());  // still lost: wait
+
+  device()->SimulateDeviceLoss(false);
+  display::CheckDeviceLost();
+  const std::string text = std::to_string(static_cast<int>(ModuleId::Text)),
+                    sprites = std::to_string(static_cast<int>(ModuleId::Sprites)),
+                    images = std::to_string(static_cast<int>(ModuleId::Images)),
+                    maths = std::to_string(static_cast<int>(ModuleId::Maths)),
+                    music = std::to_string(static_cast<int>(ModuleId::Music));
+  const std::vector<std::string> expected = {text + ":0", sprites + ":0", images + ":0", maths + ":0", music + ":0",
+                                             text + ":1", sprites + ":1", images + ":1", maths + ":1", music + ":1"};
+  EXPECT_EQ(g_refreshLog, expected);
+  ASSERT_NE(device(), nullptr);
+  EXPECT_EQ(device()->TestCooperativeLevel(), gfx::D3D_OK);
+  EXPECT_NE(core().backBufferSurface, nullptr);
+}
+
+TEST_F(DisplayTest, GammaRampFollowsTheValues) {
+  Start();
+  SetGamma(255, 128, 257);
+  gfx::GammaRamp ramp;
+  device()->GetGammaRamp(0, &ramp);
+  EXPECT_EQ(ramp.red[0], 0);
+  EXPECT_EQ(ramp.red[1], 255);
+  EXPECT_EQ(ramp.red[2], 510);
+  EXPECT_EQ(ramp.red[255], 255 * 255);
+  EXPECT_EQ(ramp.green[10], 1280);
+  EXPECT_EQ(ramp.blue[255], static_cast<uint16_t>(255 * 257));  // wraps to 16 bits
+  int r = 0, g = 0, b = 0;
+  GetGamma(&r, &g, &b);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 128);
+  EXPECT_EQ(b, 257);
+  GetGamma(nullptr, &g, &b);
+  EXPECT_EQ(window::LastMessageBoxText(), "Invalid pointers passed to GetGamma");
+}
+
+TEST_F(DisplayTest, ScreenFpsAtASteady66) {
+  Start();
+  auto& clock = time_.clock();
+  int fps = 0;
+  for (int frame = 0; frame < 140; ++frame) {
+    display::BeginFrameScene();
+    fps = GetScreenFps();
+    if (frame < 60) EXPECT_EQ(fps, 0);
+    clock.AdvanceMicroseconds(frame % 2 ? 15152 : 15151);  // 1/66 s
+    display::EndFrameScene();
+  }
+  EXPECT_EQ(fps, 66);
+}
+
+TEST_F(DisplayTest, QueriesAndLists) {
+  Start();
+  EXPECT_EQ(CheckDisplayMode(640, 480, 32), 1);
+  EXPECT_EQ(CheckDisplayMode(640, 480, 16), 1);
+  EXPECT_EQ(CheckDisplayMode(641, 480, 32), 0);
+  EXPECT_GE(GetAdapterCount(), 1);
+  EXPECT_STRNE(GetAdapterName(), "");
+  ListDisplayModes();
+  int rows640x480x32 = 0;
+  for (int i = 0; i < GetQueryCount(); ++i)
+    if (std::string(GetQueryText(i)) == "640x480x32") {
+      ++rows640x480x32;
+      EXPECT_EQ(GetQueryValue(i, 0), 640);
+      EXPECT_EQ(GetQueryValue(i, 2), 32);
+    }
+  EXPECT_EQ(rows640x480x32, 1);  // X8R8G8B8 and A8R8G8B8 list it once
+  char text[64] = "";
+  GetDisplayModeText(0, text);
+  EXPECT_NE(std::string(text).find(" x "), std::string::npos);
+  GetDisplayModeText(0, nullptr);
+}
+
+TEST_F(DisplayTest, BackBufferLock) {
+  Start();
+  EXPECT_EQ(GetBackBufferWidth(), -1);
+  EXPECT_EQ(GetBackBufferPitch(), -1);
+  LockBackBuffer();
+  EXPECT_EQ(GetBackBufferWidth(), 640);
+  EXPECT_EQ(GetBackBufferHeight(), 480);
+  EXPECT_EQ(GetBackBufferDepth(), 32);
+  EXPECT_GE(GetBackBufferPitch(), 640 * 4);
+  EXPECT_NE(GetBackBufferPointer(), nullptr);
+  UnlockBackBuffer();
+  EXPECT_EQ(GetBackBufferHeight(), -1);
+}
+
+TEST_F(DisplayTest, MessagesAndUnsupportedCommands) {
+  Start();
+  display::OverrideHWND(nullptr);
+  EXPECT_EQ(window::LastMessageBoxText(), "Invalid window handle passed to OverrideHWND");
+  SetDisplayDebug();
+  EXPECT_EQ(window::LastMessageBoxText(), "SetDisplayDebug mode disabled");
+  for (void (*command)() : {SetDisplayPalette, SetDisplayRefreshRate, SetTripleBuffering, SetMultiMonitorMode}) {
+    clearError();
+    command();
+    EXPECT_EQ(errorCode(), 116);
+  }
+}
+
+TEST_F(DisplayTest, WindowCommands) {
+  Start();
+  EXPECT_EQ(WindowExists("Zarvo Application"), 1);
+  EXPECT_EQ(WindowExists("no such window"), 0);
+  SetWindowCaption("Renamed");
+  EXPECT_EQ(WindowExists("Renamed"), 1);
+  core().activated = 1;
+  EXPECT_EQ(WasActivated(), 1);
+  EXPECT_EQ(WasActivated(), 0);
+  SetWindowPosition(10, 20);
+  EXPECT_EQ(core().windowX, 10);
+  HideWindow();
+  EXPECT_FALSE(window::IsWindowVisible(mainWindow()));
+  ShowWindowNormal();
+  EXPECT_TRUE(window::IsWindowVisible(mainWindow()));
+}
+
+}  // namespace
+}  // namespace zarvo
