@@ -151,7 +151,7 @@ ImageResult DecodeRle(const BmpHeader& h, std::span<const uint8_t> data, ImageDa
   auto put = [&](uint32_t index) -> bool {
     if (index >= n) return false;
     if (x < h.width && y < h.height) PutArgb(img, x, h.topDown ? y : h.height - 1 - y, h.palette[index]);
-    ++x;
+    x = std::min(x + 1, h.width);  // past the row everything is clipped; no need to count on
     return true;
   };
   while (p + 2 <= data.size() && y < h.height) {
@@ -171,8 +171,8 @@ ImageResult DecodeRle(const BmpHeader& h, std::span<const uint8_t> data, ImageDa
       break;
     } else if (value == 2) {
       if (p + 2 > data.size()) return ImageResult::InvalidData;
-      x += data[p];
-      y += data[p + 1];
+      x = std::min(x + int(data[p]), h.width);
+      y += data[p + 1];  // the loop ends once y passes the last row
       p += 2;
     } else {
       const size_t bytes = rle4 ? (value + 1) / 2 : value;

@@ -281,10 +281,15 @@ ImageResult ConvertPixels(const ConstSurfacePixels& src, const SurfacePixels& ds
       std::memmove(dst.bits + size_t(r) * size_t(dst.pitch), src.bits + size_t(r) * size_t(src.pitch), rowBytes);
     return ImageResult::Ok;
   }
+  // Strips of four rows (one row of DXT blocks) keep the wide copy small.
   WideImage wide;
-  ImageResult r = ReadWide(src, PixelRect{0, 0, src.width, src.height}, wide);
-  if (r != ImageResult::Ok) return r;
-  return WriteWide(wide, dst, 0, 0);
+  for (int y = 0; y < src.height; y += 4) {
+    const int bottom = std::min(src.height, y + 4);
+    ImageResult r = ReadWide(src, PixelRect{0, y, src.width, bottom}, wide);
+    if (r != ImageResult::Ok) return r;
+    if ((r = WriteWide(wide, dst, 0, y)) != ImageResult::Ok) return r;
+  }
+  return ImageResult::Ok;
 }
 
 ImageResult ConvertImage(const ImageData& src, Format to, ImageData& out) {

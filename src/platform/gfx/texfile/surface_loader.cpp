@@ -193,6 +193,13 @@ ImageResult LoadSurfacePixels(const SurfacePixels& dst, const PixelRect* dstRect
     return ImageResult::InvalidCall;
   if (!src.bits || !dst.bits || !InsideLevel(s, src.width, src.height)) return ImageResult::InvalidCall;
   if (colorKey == 0 && TryRawCopy(dst, d, src, s)) return ImageResult::Ok;
+  // The wide copies take 8 bytes a pixel and a scaling pass 16 more per pixel of its
+  // intermediate; keep them within bounds even where the levels themselves are allowed.
+  constexpr size_t kWorkBudget = 2 * kMaxImageBytes;
+  const size_t srcPixels = size_t(s.Width()) * size_t(s.Height()), dstPixels = size_t(d.Width()) * size_t(d.Height());
+  if (srcPixels * sizeof(WidePixel) > kWorkBudget || dstPixels * sizeof(WidePixel) > kWorkBudget ||
+      size_t(d.Width()) * size_t(s.Height()) * 16 > kWorkBudget)
+    return ImageResult::TooLarge;
   WideImage wide;
   ImageResult r = ReadWide(src, s, wide);
   if (r != ImageResult::Ok) return r;
