@@ -412,7 +412,11 @@ void PresentFrame() {
     hr = s.device->Present(nullptr, nullptr);
   }
   if (hr == D3DERR_DEVICELOST) CheckDeviceLost();
+  else if (hr == D3D_OK && s.presentObserver)
+    s.presentObserver(s.device.get(), s.core->displayWidth, s.core->displayHeight);
 }
+
+void SetPresentObserver(PresentObserver observer) { State().presentObserver = observer; }
 
 void ChangeDisplayModeForRecovery();
 

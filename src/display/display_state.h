@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/coredata.h"
+#include "display/module.h"
 #include "platform/window/window.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/direct3d.h"
@@ -76,6 +77,8 @@ struct DisplayState {
   WindowSettings windowSettings;
   BackBufferLock lock;
   int gamma[3] = {255, 255, 255};
+
+  PresentObserver presentObserver = nullptr;
 
   // Frame counter.
   int framesSinceMeasurement = 0;

@@ -39,6 +39,11 @@ void CheckDeviceLost();
 void ClearScreenToColour(int red, int green, int blue);
 void LeaveFullScreen();
 
+// Called after every frame presented, with the device and the size of the back buffer's
+// top-left rectangle that was shown (screenshots, frame recording). Null removes it.
+using PresentObserver = void (*)(gfx::Device* device, int width, int height);
+void SetPresentObserver(PresentObserver observer);
+
 // Bits of a format as the display counts them (24, 32, 16, 8 or 0).
 int FormatDepth(uint32_t format);
 
