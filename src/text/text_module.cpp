@@ -71,12 +71,18 @@ bool Constructor() {
     RuntimeErrorMessage("Unable to allocate memory for positional data in text library");
     return false;
   }
+  // Shared data handed over before construction: build straight away.
+  if (M().core) {
+    M().state->textFormat = ChooseTextFormat();
+    RebuildFont(*M().state);
+  }
   return true;
 }
 
 void Destructor() {
   if (TextState* s = State()) ReleaseDeviceObjects(*s);
   M().state.reset();
+  M().core = nullptr;
 }
 
 void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }

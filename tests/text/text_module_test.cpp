@@ -296,6 +296,12 @@ TEST(TextModuleLifecycle, CommandsBeforeConstructionDoNothing) {
   PassCoreData(&core, 0);
   EXPECT_EQ(QueryTextSize(), 12);
   Destructor();
+  // Shared data first, construction second: the atlas is there all the same.
+  PassCoreData(&core, 0);
+  ASSERT_TRUE(Constructor());
+  ASSERT_NE(Atlas(), nullptr);
+  EXPECT_EQ(Atlas()->size, 256);
+  Destructor();
 }
 
 TEST(TextPublicLayer, ReturnedTextsStayUntilTheNextCall) {
