@@ -142,7 +142,7 @@ HRESULT Device::CreateImplicitSurfaces() {
     if (backBuffer_->glTexture_) DeleteGlTexture(backBuffer_->glTexture_);
     backBuffer_->desc_ = d;
   } else {
-    backBuffer_.reset(new Surface(this, d, nullptr, 0, false));
+    backBuffer_.reset(new Surface(this, d, nullptr, 0, -1, false));
   }
   backBuffer_->glTexture_ = CreateGlTexture(d.Format, d.Width, d.Height, 1);
   if (!backBuffer_->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
@@ -154,7 +154,7 @@ HRESULT Device::CreateImplicitSurfaces() {
     if (autoDepthStencil_)
       autoDepthStencil_->desc_ = d;
     else
-      autoDepthStencil_.reset(new Surface(this, d, nullptr, 0, false));
+      autoDepthStencil_.reset(new Surface(this, d, nullptr, 0, -1, false));
     autoDepthStencil_->glTexture_ = CreateGlTexture(d.Format, d.Width, d.Height, 1);
     if (!autoDepthStencil_->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
   }
@@ -554,7 +554,47 @@ HRESULT Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, 
   if (gl) {
     t->glTexture_ = CreateGlTexture(format, width, height, levels);
     if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
-    if (pool == D3DPOOL_MANAGED) t->dirtyLevels_ = (levels >= 32) ? ~0u : ((1u << levels) - 1);
+    if (pool == D3DPOOL_MANAGED) {
+      for (auto& surface : t->surfaces_) surface->dirty_ = true;
+      t->dirty_ = true;
+    }
+  }
+  *texture = std::move(t);
+  return D3D_OK;
+}
+
+HRESULT Device::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                                  std::unique_ptr<CubeTexture>* texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  texture->reset();
+  if (edge == 0 || edge > kMaxSurfaceSize || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  uint32_t maxLevels = 1;
+  while ((edge >> maxLevels) > 0) ++maxLevels;
+  if (levels == 0) levels = maxLevels;
+  if (levels > maxLevels || (usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !Direct3D::IsRenderTargetFormat(format)))
+    return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  const bool gl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
+  if (gl ? !Direct3D::IsTextureFormat(format) : (BitsPerPixel(format) == 0 || IsDepthFormat(format)))
+    return D3DERR_INVALIDCALL;
+  size_t total = 0;
+  for (uint32_t i = 0; i < levels; ++i) total += 6 * LevelByteSize(format, std::max(1u, edge >> i), std::max(1u, edge >> i));
+  if (total > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
+  if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
+  std::unique_ptr<CubeTexture> t;
+  try {
+    t.reset(new CubeTexture(this, edge, levels, usage, format, pool));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (gl) {
+    t->glTexture_ = CreateGlTexture(format, edge, edge, levels, true);
+    if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
+    if (pool == D3DPOOL_MANAGED) {
+      for (auto& surface : t->surfaces_) surface->dirty_ = true;
+      t->dirty_ = true;
+    }
   }
   *texture = std::move(t);
   return D3D_OK;
@@ -580,7 +620,7 @@ HRESULT Device::CreateRenderTarget(uint32_t width, uint32_t height, Format forma
   d.Pool = D3DPOOL_DEFAULT;
   d.Width = width;
   d.Height = height;
-  std::unique_ptr<Surface> s(new Surface(this, d, nullptr, 0, true));
+  std::unique_ptr<Surface> s(new Surface(this, d, nullptr, 0, -1, true));
   s->glTexture_ = CreateGlTexture(format, width, height, 1);
   if (!s->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
   *surface = std::move(s);
@@ -601,7 +641,7 @@ HRESULT Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, Forma
   d.Pool = D3DPOOL_DEFAULT;
   d.Width = width;
   d.Height = height;
-  std::unique_ptr<Surface> s(new Surface(this, d, nullptr, 0, true));
+  std::unique_ptr<Surface> s(new Surface(this, d, nullptr, 0, -1, true));
   s->glTexture_ = CreateGlTexture(format, width, height, 1);
   if (!s->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
   *surface = std::move(s);
@@ -626,7 +666,7 @@ HRESULT Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, For
   d.Height = height;
   std::unique_ptr<Surface> s;
   try {
-    s.reset(new Surface(this, d, nullptr, 0, true));
+    s.reset(new Surface(this, d, nullptr, 0, -1, true));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -703,7 +743,7 @@ HRESULT Device::GetRenderTargetData(Surface* renderTarget, Surface* destination)
   if (!MakeCurrent()) return D3DERR_INVALIDCALL;
   Flush();
   return ReadLevel(renderTarget->GlTexture(), renderTarget->GetFormat(), renderTarget->level_, renderTarget->Width(),
-                   renderTarget->Height(), destination->memory_.data())
+                   renderTarget->Height(), destination->memory_.data(), renderTarget->face_)
              ? D3D_OK
              : D3DERR_INVALIDCALL;
 }
@@ -729,7 +769,7 @@ HRESULT Device::UpdateSurface(Surface* source, const Rect* sourceRect, Surface* 
   const uint8_t* start = source->memory_.data() + size_t(s.top) * pitch + size_t(s.left) * (BitsPerPixel(f) / 8);
   if (IsCompressed(f)) start = source->memory_.data();
   UploadRegion(dest->GlTexture(), f, dest->level_, d.left, d.top, uint32_t(d.right - d.left),
-               uint32_t(d.bottom - d.top), start, pitch);
+               uint32_t(d.bottom - d.top), start, pitch, dest->face_);
   return D3D_OK;
 }
 
@@ -740,12 +780,12 @@ HRESULT Device::UpdateTexture(BaseTexture* source, BaseTexture* dest) {
       dst->GetDevice() != this || src->GetFormat() != dst->GetFormat() ||
       src->GetLevelCount() < dst->GetLevelCount())
     return D3DERR_INVALIDCALL;
-  if (src->levels_[0]->Width() != dst->levels_[0]->Width() || src->levels_[0]->Height() != dst->levels_[0]->Height())
+  if (src->At(0, 0)->Width() != dst->At(0, 0)->Width() || src->At(0, 0)->Height() != dst->At(0, 0)->Height())
     return D3DERR_INVALIDCALL;
   if (!MakeCurrent()) return D3DERR_INVALIDCALL;
   Flush();
   for (uint32_t i = 0; i < dst->GetLevelCount(); ++i) {
-    const Surface& s = *src->levels_[i];
+    const Surface& s = *src->At(0, i);
     UploadRegion(dst->glTexture_, dst->GetFormat(), i, 0, 0, s.Width(), s.Height(), s.memory_.data(), s.Pitch());
   }
   return D3D_OK;

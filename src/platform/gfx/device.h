@@ -106,6 +106,8 @@ class Device {
   // Resources.
   HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
                         std::unique_ptr<Texture>* texture);
+  HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                            std::unique_ptr<CubeTexture>* texture);
   HRESULT CreateRenderTarget(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
                              uint32_t quality, int32_t lockable, std::unique_ptr<Surface>* surface);
   HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
@@ -184,7 +186,9 @@ class Device {
   friend class Direct3D;
   friend class Resource;
   friend class Surface;
+  friend class BaseTexture;
   friend class Texture;
+  friend class CubeTexture;
   friend class StateBlock;
   friend class SwapChain;
   friend class VertexBuffer;
@@ -202,15 +206,17 @@ class Device {
   // GL helpers (device_gl.cpp).
   bool CreateGlObjects();
   void DestroyGlObjects();
-  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels);
+  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false);
+  // Attaches a surface (or detaches, for null) to an attachment point of a framebuffer.
+  void AttachSurface(uint32_t framebuffer, uint32_t attachment, const Surface* surface);
   void DeleteGlTexture(uint32_t texture);
   void UploadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
-                   const Rect& rect, const uint8_t* levelMemory);
+                   const Rect& rect, const uint8_t* levelMemory, int32_t face = -1);
   bool ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
-                 uint8_t* levelMemory);
+                 uint8_t* levelMemory, int32_t face = -1);
   // Sends a w x h block read from src (rows srcPitch bytes apart) to (x, y) of a level.
   void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
-                    const uint8_t* src, uint32_t srcPitch);
+                    const uint8_t* src, uint32_t srcPitch, int32_t face = -1);
   void BindFramebufferForDraw();
   void ApplyState();
   void ApplyTextures();
@@ -326,6 +332,7 @@ class Device {
   uint32_t currentProgram_ = 0;
   uint32_t vaoFvf_ = ~0u, vaoStride_ = 0;
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;
+  int32_t boundFboColorFace_ = -1;
 
   struct Batch {
     bool active = false;

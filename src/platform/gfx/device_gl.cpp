@@ -190,13 +190,13 @@ void Device::DestroyGlObjects() {
   vertexRingPtr_ = indexRingPtr_ = nullptr;
 }
 
-uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels) {
+uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube) {
   GlFormat f;
   if (!LookupGlFormat(format, &f) || !MakeCurrent()) return 0;
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint t = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &t);
+  glCreateTextures(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 1, &t);
   glTextureStorage2D(t, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height));
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &t);
@@ -228,38 +228,56 @@ void Device::DeleteGlTexture(uint32_t texture) {
   dirty_ |= kDirtyTextures;
 }
 
+void Device::AttachSurface(uint32_t framebuffer, uint32_t attachment, const Surface* surface) {
+  if (!surface)
+    glNamedFramebufferTexture(framebuffer, attachment, 0, 0);
+  else if (surface->face_ >= 0)
+    glNamedFramebufferTextureLayer(framebuffer, attachment, surface->GlTexture(), GLint(surface->level_),
+                                   surface->face_);
+  else
+    glNamedFramebufferTexture(framebuffer, attachment, surface->GlTexture(), GLint(surface->level_));
+}
+
 void Device::UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w,
-                          uint32_t h, const uint8_t* src, uint32_t srcPitch) {
+                          uint32_t h, const uint8_t* src, uint32_t srcPitch, int32_t face) {
   GlFormat f;
   if (!LookupGlFormat(format, &f) || !MakeCurrent()) return;
   FlushBatch();
+  // Cube faces are layers of the cube map.
   if (f.compressed) {
-    glCompressedTextureSubImage2D(texture, GLint(level), x, y, GLsizei(w), GLsizei(h), f.internalFormat,
-                                  GLsizei(LevelByteSize(format, w, h)), src);
+    const GLsizei size = GLsizei(LevelByteSize(format, w, h));
+    if (face >= 0)
+      glCompressedTextureSubImage3D(texture, GLint(level), x, y, face, GLsizei(w), GLsizei(h), 1, f.internalFormat,
+                                    size, src);
+    else
+      glCompressedTextureSubImage2D(texture, GLint(level), x, y, GLsizei(w), GLsizei(h), f.internalFormat, size, src);
   } else {
     const int bytes = std::max(1, BitsPerPixel(format) / 8);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(srcPitch / uint32_t(bytes)));
-    glTextureSubImage2D(texture, GLint(level), x, y, GLsizei(w), GLsizei(h), f.format, f.type, src);
+    if (face >= 0)
+      glTextureSubImage3D(texture, GLint(level), x, y, face, GLsizei(w), GLsizei(h), 1, f.format, f.type, src);
+    else
+      glTextureSubImage2D(texture, GLint(level), x, y, GLsizei(w), GLsizei(h), f.format, f.type, src);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
   dirty_ |= kDirtyTextures;
 }
 
 void Device::UploadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
-                         const Rect& rect, const uint8_t* levelMemory) {
+                         const Rect& rect, const uint8_t* levelMemory, int32_t face) {
   const uint32_t pitch = uint32_t(RowPitch(format, int(width)));
   if (IsCompressed(format)) {
-    UploadRegion(texture, format, level, 0, 0, width, height, levelMemory, pitch);
+    UploadRegion(texture, format, level, 0, 0, width, height, levelMemory, pitch, face);
     return;
   }
   const uint8_t* start =
       levelMemory + size_t(rect.top) * pitch + size_t(rect.left) * size_t(BitsPerPixel(format) / 8);
   UploadRegion(texture, format, level, rect.left, rect.top, uint32_t(rect.right - rect.left),
-               uint32_t(rect.bottom - rect.top), start, pitch);
+               uint32_t(rect.bottom - rect.top), start, pitch, face);
 }
 
 bool Device::ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
-                       uint8_t* levelMemory) {
+                       uint8_t* levelMemory, int32_t face) {
   GlFormat f;
   if (!LookupGlFormat(format, &f) || !MakeCurrent()) return false;
   FlushBatch();
@@ -267,7 +285,13 @@ bool Device::ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t
   }
   const GLsizei size = GLsizei(LevelByteSize(format, width, height));
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  if (f.compressed)
+  if (face >= 0 && f.compressed)
+    glGetCompressedTextureSubImage(texture, GLint(level), 0, 0, face, GLsizei(width), GLsizei(height), 1, size,
+                                   levelMemory);
+  else if (face >= 0)
+    glGetTextureSubImage(texture, GLint(level), 0, 0, face, GLsizei(width), GLsizei(height), 1, f.format, f.type,
+                         size, levelMemory);
+  else if (f.compressed)
     glGetCompressedTextureImage(texture, GLint(level), size, levelMemory);
   else
     glGetTextureImage(texture, GLint(level), f.format, f.type, size, levelMemory);
@@ -277,10 +301,12 @@ bool Device::ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t
 void Device::BindFramebufferForDraw() {
   const GLuint color = renderTarget_ ? renderTarget_->GlTexture() : 0;
   const uint32_t level = renderTarget_ ? renderTarget_->level_ : 0;
-  if (color != boundFboColor_ || level != boundFboColorLevel_) {
-    glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, color, GLint(level));
+  const int32_t face = renderTarget_ ? renderTarget_->face_ : -1;
+  if (color != boundFboColor_ || level != boundFboColorLevel_ || face != boundFboColorFace_) {
+    AttachSurface(drawFbo_, GL_COLOR_ATTACHMENT0, renderTarget_);
     boundFboColor_ = color;
     boundFboColorLevel_ = level;
+    boundFboColorFace_ = face;
   }
   const GLuint depth = depthStencil_ ? depthStencil_->GlTexture() : 0;
   if (depth != boundFboDepth_) {
@@ -443,6 +469,7 @@ void Device::ApplyProgram() {
     st.alphaArg2 = uint8_t(t[D3DTSS_ALPHAARG2] & 0x3F);
     st.texCoord = uint8_t(std::min<uint32_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF, 255));
     st.resultArg = uint8_t(t[D3DTSS_RESULTARG] & 0x3F);
+    st.cube = textures_[s] && textures_[s]->GetType() == D3DRTYPE_CUBETEXTURE;
   }
   auto found = programs_->programs.find(k);
   GLuint program = 0;
@@ -548,7 +575,7 @@ void Device::ApplyUniforms() {
 void Device::ApplyTextures() {
   for (uint32_t i = 0; i < kMaxSamplers; ++i) {
     GLuint name = whiteTexture_;
-    if (auto* t = dynamic_cast<Texture*>(textures_[i]); t && t->glTexture_) {
+    if (BaseTexture* t = textures_[i]; t && t->glTexture_) {
       t->Upload();
       name = t->glTexture_;
     }
@@ -633,8 +660,8 @@ bool Device::BlitSurfaces(Surface* source, const Rect& s, Surface* dest, const R
   const bool depth = IsDepthFormat(f);
   const GLenum attach = depth ? (f == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
                               : GL_COLOR_ATTACHMENT0;
-  glNamedFramebufferTexture(readFbo_, attach, source->GlTexture(), GLint(source->level_));
-  glNamedFramebufferTexture(blitFbo_, attach, dest->GlTexture(), GLint(dest->level_));
+  AttachSurface(readFbo_, attach, source);
+  AttachSurface(blitFbo_, attach, dest);
   if (!depth) {
     glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
     glNamedFramebufferDrawBuffer(blitFbo_, GL_COLOR_ATTACHMENT0);
@@ -664,7 +691,7 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
   FlushBatch();
   Rect bounds;
   if (fillTarget) {
-    glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, fillTarget->GlTexture(), GLint(fillTarget->level_));
+    AttachSurface(blitFbo_, GL_COLOR_ATTACHMENT0, fillTarget);
     glNamedFramebufferDrawBuffer(blitFbo_, GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_FRAMEBUFFER, blitFbo_);
     bounds = Rect{0, 0, int32_t(fillTarget->Width()), int32_t(fillTarget->Height())};

@@ -261,14 +261,15 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
          k.stages[active].colorOp != 0)
     ++active;
   for (int i = 0; i < active; ++i)
-    s += "layout(binding = " + std::to_string(i) + ") uniform sampler2D sampler" + std::to_string(i) + ";\n";
+    s += "layout(binding = " + std::to_string(i) + ") uniform " + (k.stages[i].cube ? "samplerCube" : "sampler2D") +
+         " sampler" + std::to_string(i) + ";\n";
   s += "layout(location = 0) out vec4 fragColor;\n";
   s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
   for (int i = 0; i < active; ++i) {
     const auto& st = k.stages[i];
     const std::string n = std::to_string(i);
     std::string coord = st.texCoord < k.texCount ? "vTex" + std::to_string(st.texCoord) : "vec4(0.0, 0.0, 0.0, 1.0)";
-    s += "  vec4 t" + n + " = texture(sampler" + n + ", " + coord + ".xy);\n";
+    s += "  vec4 t" + n + " = texture(sampler" + n + ", " + coord + (st.cube ? ".xyz" : ".xy") + ");\n";
     std::string c0 = Arg(st.colorArg0, i), c1 = Arg(st.colorArg1, i), c2 = Arg(st.colorArg2, i);
     std::string color = Operation(st.colorOp, c0, c1, c2, i, ".rgb");
     std::string alpha;

@@ -36,6 +36,7 @@ struct FixedFunctionKey {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
     uint8_t texCoord = 0, resultArg = 0;
+    uint8_t cube = 0;  // samples a cube texture with three coordinates
   } stages[kMaxTextureStages];
 
   bool operator==(const FixedFunctionKey& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }

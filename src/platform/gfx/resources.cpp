@@ -20,8 +20,9 @@ Resource::~Resource() {
 // ---------------------------------------------------------------------------------------------
 // Surface
 
-Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container, uint32_t level, bool tracked)
-    : Resource(device, desc.Pool, tracked), desc_(desc), container_(container), level_(level) {
+Surface::Surface(Device* device, const SurfaceDesc& desc, BaseTexture* container, uint32_t level, int32_t face,
+                 bool tracked)
+    : Resource(device, desc.Pool, tracked), desc_(desc), container_(container), level_(level), face_(face) {
   if (KeepsMemory()) memory_.assign(ByteSize(), 0);
 }
 
@@ -70,7 +71,7 @@ HRESULT Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) 
   if (!KeepsMemory()) {
     memory_.resize(ByteSize());
     if (!(flags & D3DLOCK_DISCARD) && HasGl()) {
-      if (!device_->ReadLevel(GlTexture(), desc_.Format, level_, desc_.Width, desc_.Height, memory_.data()))
+      if (!device_->ReadLevel(GlTexture(), desc_.Format, level_, desc_.Width, desc_.Height, memory_.data(), face_))
         return D3DERR_INVALIDCALL;
     }
   }
@@ -95,89 +96,119 @@ HRESULT Surface::UnlockRect() {
   if (!device_ || !HasGl()) return D3D_OK;
   if (KeepsMemory()) {
     if (container_) {
-      container_->MarkDirty(level_);  // sent to GL when next used
+      dirty_ = container_->dirty_ = true;  // sent to GL when next used
       device_->OnTextureContentChanged();
     }
   } else {
-    device_->UploadLevel(GlTexture(), desc_.Format, level_, desc_.Width, desc_.Height, lockRect_, memory_.data());
+    device_->UploadLevel(GlTexture(), desc_.Format, level_, desc_.Width, desc_.Height, lockRect_, memory_.data(),
+                         face_);
   }
   return D3D_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Texture
+// Textures
 
-Texture::Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                 Pool pool)
-    : BaseTexture(device, pool, true), usage_(usage), format_(format) {
-  for (uint32_t i = 0; i < levels; ++i) {
-    SurfaceDesc d;
-    d.Format = format;
-    d.Type = D3DRTYPE_SURFACE;
-    d.Usage = usage;
-    d.Pool = pool;
-    d.Width = std::max(1u, width >> i);
-    d.Height = std::max(1u, height >> i);
-    levels_.emplace_back(new Surface(device, d, this, i, false));
-  }
+BaseTexture::BaseTexture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
+                         uint32_t usage, Format format, Pool pool)
+    : Resource(device, pool, true), levelCount_(levels), usage_(usage), format_(format) {
+  for (uint32_t f = 0; f < faces; ++f)
+    for (uint32_t i = 0; i < levels; ++i) {
+      SurfaceDesc d;
+      d.Format = format;
+      d.Type = D3DRTYPE_SURFACE;
+      d.Usage = usage;
+      d.Pool = pool;
+      d.Width = std::max(1u, width >> i);
+      d.Height = std::max(1u, height >> i);
+      surfaces_.emplace_back(new Surface(device, d, this, i, faces > 1 ? int32_t(f) : -1, false));
+    }
 }
 
-Texture::~Texture() {
+BaseTexture::~BaseTexture() {
   if (!device_) return;
   device_->OnTextureGone(this);
   if (glTexture_) device_->DeleteGlTexture(glTexture_);
   glTexture_ = 0;
 }
 
-void Texture::Detach() {
+void BaseTexture::Detach() {
   if (device_ && glTexture_) device_->DeleteGlTexture(glTexture_);
   glTexture_ = 0;
-  for (auto& level : levels_) level->device_ = nullptr;
+  for (auto& surface : surfaces_) surface->device_ = nullptr;
   device_ = nullptr;
 }
 
-void Texture::Upload() {
-  if (!dirtyLevels_ || !device_ || !glTexture_) return;
-  for (uint32_t i = 0; i < levels_.size(); ++i) {
-    if (!(dirtyLevels_ & (1u << i))) continue;
-    const Surface& s = *levels_[i];
-    device_->UploadLevel(glTexture_, format_, i, s.Width(), s.Height(),
-                         Rect{0, 0, int32_t(s.Width()), int32_t(s.Height())}, s.memory_.data());
+void BaseTexture::Upload() {
+  if (!dirty_ || !device_ || !glTexture_) return;
+  for (auto& surface : surfaces_) {
+    Surface& s = *surface;
+    if (!s.dirty_) continue;
+    device_->UploadLevel(glTexture_, format_, s.level_, s.Width(), s.Height(),
+                         Rect{0, 0, int32_t(s.Width()), int32_t(s.Height())}, s.memory_.data(), s.face_);
+    s.dirty_ = false;
   }
-  dirtyLevels_ = 0;
+  dirty_ = false;
+}
+
+void BaseTexture::GenerateMipSubLevels() {
+  if (!device_ || !glTexture_ || levelCount_ < 2 || IsCompressed(format_)) return;
+  device_->Flush();
+  Upload();
+  glGenerateTextureMipmap(glTexture_);
 }
 
 HRESULT Texture::GetLevelDesc(uint32_t level, SurfaceDesc* desc) const {
-  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  return levels_[level]->GetDesc(desc);
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  return At(0, level)->GetDesc(desc);
 }
 
 HRESULT Texture::GetSurfaceLevel(uint32_t level, Surface** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
-  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  *surface = levels_[level].get();
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  *surface = At(0, level);
   return D3D_OK;
 }
 
 HRESULT Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) {
-  if (level >= levels_.size()) {
+  if (level >= levelCount_) {
     if (locked) *locked = LockedRect{};
     return D3DERR_INVALIDCALL;
   }
-  return levels_[level]->LockRect(locked, rect, flags);
+  return At(0, level)->LockRect(locked, rect, flags);
 }
 
 HRESULT Texture::UnlockRect(uint32_t level) {
-  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  return levels_[level]->UnlockRect();
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  return At(0, level)->UnlockRect();
 }
 
-void Texture::GenerateMipSubLevels() {
-  if (!device_ || !glTexture_ || levels_.size() < 2 || IsCompressed(format_)) return;
-  device_->Flush();
-  Upload();
-  glGenerateTextureMipmap(glTexture_);
+HRESULT CubeTexture::GetLevelDesc(uint32_t level, SurfaceDesc* desc) const {
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  return At(0, level)->GetDesc(desc);
+}
+
+HRESULT CubeTexture::GetCubeMapSurface(CubeMapFace face, uint32_t level, Surface** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= levelCount_) return D3DERR_INVALIDCALL;
+  *surface = At(face, level);
+  return D3D_OK;
+}
+
+HRESULT CubeTexture::LockRect(CubeMapFace face, uint32_t level, LockedRect* locked, const Rect* rect,
+                              uint32_t flags) {
+  if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= levelCount_) {
+    if (locked) *locked = LockedRect{};
+    return D3DERR_INVALIDCALL;
+  }
+  return At(face, level)->LockRect(locked, rect, flags);
+}
+
+HRESULT CubeTexture::UnlockRect(CubeMapFace face, uint32_t level) {
+  if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= levelCount_) return D3DERR_INVALIDCALL;
+  return At(face, level)->UnlockRect();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 namespace zarvo::gfx {
 
 class Device;
-class Texture;
+class BaseTexture;
 
 // Everything a device makes. The device keeps a list of the live ones so that it can drop
 // their GL objects when it goes away first (the objects then answer D3DERR_INVALIDCALL).
@@ -36,7 +36,7 @@ class Resource {
 };
 
 // A 2D block of pixels: a standalone surface (render target, depth-stencil, off-screen plain,
-// the back buffer) or one level of a texture (owned by the texture).
+// the back buffer) or one level (of one cube face) of a texture, owned by the texture.
 class Surface : public Resource {
  public:
   ~Surface() override;
@@ -44,7 +44,7 @@ class Surface : public Resource {
   // Memory under a lock has the format's exact layout; Pitch is the byte distance of rows.
   HRESULT LockRect(LockedRect* locked, const Rect* rect, uint32_t flags);
   HRESULT UnlockRect();
-  Texture* GetContainer() const { return container_; }
+  BaseTexture* GetContainer() const { return container_; }
   uint32_t Width() const { return desc_.Width; }
   uint32_t Height() const { return desc_.Height; }
   Format GetFormat() const { return desc_.Format; }
@@ -52,8 +52,11 @@ class Surface : public Resource {
 
  private:
   friend class Device;
+  friend class BaseTexture;
   friend class Texture;
-  Surface(Device* device, const SurfaceDesc& desc, Texture* container, uint32_t level, bool tracked);
+  friend class CubeTexture;
+  Surface(Device* device, const SurfaceDesc& desc, BaseTexture* container, uint32_t level, int32_t face,
+          bool tracked);
   void Detach() override;
   bool HasGl() const;
   uint32_t GlTexture() const;
@@ -62,53 +65,82 @@ class Surface : public Resource {
   uint32_t Pitch() const;
 
   SurfaceDesc desc_;
-  Texture* container_ = nullptr;
+  BaseTexture* container_ = nullptr;
   uint32_t level_ = 0;
+  int32_t face_ = -1;       // cube face, -1 for 2D storage
   uint32_t glTexture_ = 0;  // standalone GL-backed surfaces own theirs
   std::vector<uint8_t> memory_;  // the pixels (memory pools), or the lock's copy (default pool)
   bool locked_ = false;
+  bool dirty_ = false;  // managed memory not yet sent to GL
   Rect lockRect_;
   uint32_t lockFlags_ = 0;
 };
 
+// What textures share: their level surfaces (per face for cube textures) and GL storage.
 class BaseTexture : public Resource {
  public:
+  ~BaseTexture() override;
   virtual ResourceType GetType() const = 0;
-  virtual uint32_t GetLevelCount() const = 0;
+  uint32_t GetLevelCount() const { return levelCount_; }
+  uint32_t GetUsage() const { return usage_; }
+  Format GetFormat() const { return format_; }
+  void GenerateMipSubLevels();
 
  protected:
-  using Resource::Resource;
+  friend class Device;
+  friend class Surface;
+  BaseTexture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
+              Format format, Pool pool);
+  void Detach() override;
+  void Upload();  // sends dirty levels of a managed texture to GL
+  Surface* At(uint32_t face, uint32_t level) const { return surfaces_[size_t(face) * levelCount_ + level].get(); }
+
+  std::vector<std::unique_ptr<Surface>> surfaces_;
+  uint32_t levelCount_;
+  uint32_t usage_;
+  Format format_;
+  uint32_t glTexture_ = 0;
+  bool dirty_ = false;
 };
 
 class Texture : public BaseTexture {
  public:
-  ~Texture() override;
   ResourceType GetType() const override { return D3DRTYPE_TEXTURE; }
-  uint32_t GetLevelCount() const override { return uint32_t(levels_.size()); }
   HRESULT GetLevelDesc(uint32_t level, SurfaceDesc* desc) const;
   // The surface stays owned by the texture; valid while the texture lives.
   HRESULT GetSurfaceLevel(uint32_t level, Surface** surface);
   HRESULT LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags);
   HRESULT UnlockRect(uint32_t level);
   HRESULT AddDirtyRect(const Rect*) { return D3D_OK; }
-  void GenerateMipSubLevels();
-  uint32_t GetUsage() const { return usage_; }
-  Format GetFormat() const { return format_; }
 
  private:
   friend class Device;
-  friend class Surface;
   Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-          Pool pool);
-  void Detach() override;
-  void MarkDirty(uint32_t level) { dirtyLevels_ |= 1u << level; }
-  void Upload();  // sends dirty levels of a memory-backed texture to GL
+          Pool pool)
+      : BaseTexture(device, width, height, levels, 1, usage, format, pool) {}
+};
 
-  std::vector<std::unique_ptr<Surface>> levels_;
-  uint32_t usage_;
-  Format format_;
-  uint32_t glTexture_ = 0;
-  uint32_t dirtyLevels_ = 0;
+enum CubeMapFace : uint32_t {
+  D3DCUBEMAP_FACE_POSITIVE_X = 0,
+  D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+  D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+  D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+  D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+  D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
+class CubeTexture : public BaseTexture {
+ public:
+  ResourceType GetType() const override { return D3DRTYPE_CUBETEXTURE; }
+  HRESULT GetLevelDesc(uint32_t level, SurfaceDesc* desc) const;
+  HRESULT GetCubeMapSurface(CubeMapFace face, uint32_t level, Surface** surface);
+  HRESULT LockRect(CubeMapFace face, uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags);
+  HRESULT UnlockRect(CubeMapFace face, uint32_t level);
+
+ private:
+  friend class Device;
+  CubeTexture(Device* device, uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool)
+      : BaseTexture(device, edge, edge, levels, 6, usage, format, pool) {}
 };
 
 class VertexBuffer : public Resource {

@@ -150,3 +150,64 @@ TEST_F(GfxTest, DeviceCreationChoices) {
 
 }  // namespace
 }  // namespace zarvo::gfx::test
+
+namespace zarvo::gfx::test {
+namespace {
+
+TEST_F(GfxTest, CubeTexturesSampleByDirectionAndTakeRenderingPerFace) {
+  const uint32_t faceColors[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  std::unique_ptr<CubeTexture> cube;
+  ASSERT_EQ(dev().CreateCubeTexture(4, 1, 0, FMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+  for (uint32_t f = 0; f < 6; ++f) {
+    LockedRect lr;
+    ASSERT_EQ(cube->LockRect(CubeMapFace(f), 0, &lr, nullptr, 0), D3D_OK);
+    for (int i = 0; i < 16; ++i) std::memcpy(static_cast<uint8_t*>(lr.pBits) + (i / 4) * lr.Pitch + (i % 4) * 4, &faceColors[f], 4);
+    cube->UnlockRect(CubeMapFace(f), 0);
+  }
+  LockedRect lr;
+  EXPECT_EQ(cube->LockRect(CubeMapFace(6), 0, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+  struct CubeVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v, w;
+  };
+  dev().SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+  dev().SetTexture(0, cube.get());
+  dev().SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  struct Direction {
+    float u, v, w;
+    uint32_t face;
+  };
+  for (const Direction& d : {Direction{1, 0, 0, 0}, Direction{-1, 0, 0, 1}, Direction{0, 1, 0, 2},
+                             Direction{0, -1, 0, 3}, Direction{0, 0, 1, 4}, Direction{0, 0, -1, 5}}) {
+    const CubeVertex q[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, d.u, d.v, d.w},
+                             {3.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, d.u, d.v, d.w},
+                             {-0.5f, 3.5f, 0.5f, 1, 0xFFFFFFFFu, d.u, d.v, d.w},
+                             {3.5f, 3.5f, 0.5f, 1, 0xFFFFFFFFu, d.u, d.v, d.w}};
+    ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(CubeVertex)), D3D_OK);
+    EXPECT_EQ(Rgb(ReadTarget()[kWidth + 1]), Rgb(faceColors[d.face])) << "face " << d.face;
+  }
+  // A render-target cube: each face is a target of its own.
+  std::unique_ptr<CubeTexture> target;
+  ASSERT_EQ(dev().CreateCubeTexture(8, 1, D3DUSAGE_RENDERTARGET, FMT_X8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+  Surface* posY = nullptr;
+  Surface* negY = nullptr;
+  ASSERT_EQ(target->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_Y, 0, &posY), D3D_OK);
+  ASSERT_EQ(target->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &negY), D3D_OK);
+  dev().ColorFill(negY, nullptr, 0xFF000000u);
+  ASSERT_EQ(dev().SetRenderTarget(0, posY), D3D_OK);
+  dev().SetDepthStencilSurface(nullptr);
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456u, 1.0f, 0);
+  EXPECT_EQ(Rgb(ReadSurface(posY)[9]), 0x123456u);
+  EXPECT_EQ(Rgb(ReadSurface(negY)[9]), 0u);
+  dev().SetTexture(0, nullptr);
+  target.reset();  // the bound face goes with it; drawing returns to the back buffer
+  Surface* rt = nullptr;
+  dev().GetRenderTarget(0, &rt);
+  Surface* back = nullptr;
+  dev().GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(rt, back);
+}
+
+}  // namespace
+}  // namespace zarvo::gfx::test
