@@ -4,6 +4,8 @@
 set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Let ccache reuse objects between clones in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --target zarvo_demo
 cd src/core/demo
