@@ -4,6 +4,7 @@
 #include "zarvo/core.h"
 #include "zarvo/display.h"
 #include "zarvo/files.h"
+#include "zarvo/images.h"
 #include "zarvo/input.h"
 #include "zarvo/maths.h"
 #include "zarvo/memoryblocks.h"

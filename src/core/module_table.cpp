@@ -3,6 +3,7 @@
 #include "core/module_hooks.h"
 #include "display/display_commands.h"
 #include "files/module.h"
+#include "images/module.h"
 #include "input/module.h"
 #include "maths/module.h"
 #include "memoryblocks/module.h"
@@ -26,6 +27,10 @@ void FillModuleHooks(ModuleHooks& hooks) {
   Add(hooks, ModuleId::Text, text::EntryPoints);
   hooks.SelectTextFont = &text::SelectTextFontWithSet;  // the start-up font: face and character set
   hooks.PrintString = &text::PrintAtCursor;
+
+  Add(hooks, ModuleId::Images, images::EntryPoints);
+  hooks.LinkSpriteModule = &images::LinkSpriteModule;
+  hooks.SetImageColorKey = &images::SetImageColorKey;
 
   Add(hooks, ModuleId::Input, input::EntryPoints);
   hooks.InputFrameHook = &input::InputFrameHook;

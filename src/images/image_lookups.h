@@ -40,7 +40,8 @@ void ResizeImageTexture(int id, int width, int height);
 // Attaches / reads an extra texture (not owned by the store) and an integer to the image.
 void SetImageAuxTexture(int id, void* texture, int value);
 void GetImageAuxTexture(int id, void** texture, int* value);
-// As the command: ID check, existence check, then delete.
+// As the command (ID check 501, existence check 502, then delete), except that the store's
+// own negative IDs pass the ID check here.
 void DeleteImage(int id);
 
 // The sprite module's functions that the store calls. Both may be null.

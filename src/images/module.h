@@ -1,0 +1,63 @@
+// The image store: numbered textures with their picture sizes, loaded from files, grabbed
+// from the back buffer, made empty or from pixel data; the load colour key, stage-0 filter
+// commands, and icons. Lookups for other modules are in image_lookups.h.
+#pragma once
+
+#include <cstdint>
+
+#include "core/module.h"
+#include "images/image_lookups.h"
+#include "memoryblocks/conversion_hooks.h"
+
+namespace zarvo {
+struct CoreData;
+struct ErrorRecord;
+}  // namespace zarvo
+
+namespace zarvo::images {
+
+constexpr int kMaxImageId = 22000000;
+
+// Entry points.
+bool Constructor();
+void Destructor();
+void SetErrorHandler(ErrorRecord* record);
+void PassCoreData(CoreData* core, int mode);
+void RefreshD3D(int mode);
+ModuleEntry EntryPoints();
+
+// Commands.
+void DeleteImageCommand(int id);  // DeleteImage with the ID check of user IDs
+void SaveImage(const char* file, int id, int compression = 0);
+void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag = 0);
+void PasteImage(int id, int x, int y, int transparency = 0);
+void SetImageColorKey(int red, int green, int blue);
+void LockImage(int id);
+void UnlockImage(int id);
+void WriteImagePixel(int id, int row, int column, int alpha, int red, int green, int blue);
+void ReadImagePixel(int id, int row, int column, int* red, int* green, int* blue);
+void SetImageTranslucency(int id, int alpha);
+void SetImageMemoryMode(int mode);
+void SetImageFiltering(int flag);
+void SetImageFilterMode(int mode);
+void SetImageMipmapBias(float bias);
+// The file name the image was loaded from ("" for made images); null when absent.
+const char* GetImageFileName(int id);
+// A 48 x 48 icon from an image file, usable as a window icon (an SDL_Surface); null on failure.
+void* LoadIconFile(const char* file);
+void FreeIconHandle(void* handle);
+
+// Memory-block conversion hooks: pixel rows of an image, and an image made from them.
+void GetImageData(int id, memblocks::PixelData* pixels, int take);
+void SetImageData(int id, uint32_t width, uint32_t height, uint32_t depth, const uint8_t* data, uint32_t size);
+
+// State for tests and diagnostics.
+gfx::Format GetImageTextureFormat();
+uint32_t GetColorKey();
+int GetImageMemoryMode();
+int GetImageDepth(int id);
+int ImageCount();
+// Bits per pixel of a format as the store counts them (32, 24, 16, 8 or 0).
+int FormatBits(gfx::Format format);
+
+}  // namespace zarvo::images
