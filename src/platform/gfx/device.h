@@ -33,6 +33,10 @@
 // state are merged into one GL draw; anything that changes state, locks, reads back, clears or
 // presents flushes first, so batching never changes pixels.
 //
+// Fixed-function pipeline: texture stages (2D and cube textures), alpha test, blending, depth and
+// stencil, vertex lights (SetLight / LightEnable) and fog are emulated by generated programs
+// cached by state. Vertex declarations and programmable shaders are not offered yet.
+//
 // Device loss: a full-screen device is lost while its window is minimised; tests force loss
 // with SimulateDeviceLoss. While lost, Present and TestCooperativeLevel answer DEVICELOST;
 // once the cause is gone, DEVICENOTRESET until Reset. Reset refuses (INVALIDCALL) while
