@@ -52,8 +52,32 @@ int MaskBits(uint32_t m) { return std::popcount(m); }
 
 uint16_t Expand16(uint32_t v, int bits) { return uint16_t(ConvertChannel(v, bits, 16)); }
 
+// ConvertChannel for one pair of depths, by table for narrow sources.
+class ChannelMap {
+ public:
+  ChannelMap() = default;
+  ChannelMap(int fromBits, int toBits) : from_(fromBits), to_(toBits) {
+    if (fromBits > 0 && fromBits <= 10 && toBits > 0) {
+      table_.resize(size_t(1) << fromBits);
+      for (uint32_t v = 0; v < table_.size(); ++v) table_[v] = ConvertChannel(v, fromBits, toBits);
+    }
+  }
+  uint32_t operator()(uint32_t v) const {
+    if (!table_.empty()) return table_[v & (table_.size() - 1)];
+    if (from_ == to_) return v;
+    if (from_ == 16 && to_ < 16) return uint32_t((uint64_t(v & 0xFFFF) * ((1u << to_) - 1) + 32767) / 65535);
+    return ConvertChannel(v, from_, to_);
+  }
+
+ private:
+  int from_ = 0, to_ = 0;
+  std::vector<uint32_t> table_;
+};
+
 // The value of one wide channel at `toBits` precision.
 uint32_t Narrow(uint16_t v, int bits, int toBits) {
+  if (bits == toBits) return uint32_t(v) >> (16 - bits);
+  if (bits == 16 && toBits == 8) return (uint32_t(v) * 255 + 32767) / 65535;
   return ConvertChannel(uint32_t(v) >> (16 - bits), bits, toBits);
 }
 
@@ -171,6 +195,9 @@ uint32_t ConvertChannel(uint32_t value, int fromBits, int toBits) {
   if (fromBits <= 0 || toBits <= 0) return 0;
   value &= (uint32_t(1) << fromBits) - 1;
   if (fromBits == toBits) return value;
+  // The common cases, with constant divisors.
+  if (fromBits == 8 && toBits == 16) return value * 257;
+  if (fromBits == 16 && toBits == 8) return (value * 255 + 32767) / 65535;
   if (fromBits < toBits) {
     uint64_t r = uint64_t(value) << (toBits - fromBits);
     for (int s = fromBits; s < toBits; s *= 2) r |= r >> s;
@@ -199,6 +226,19 @@ ImageResult ReadWide(const ConstSurfacePixels& src, const PixelRect& rect, WideI
   if (IsCompressed(src.format)) return ReadWideDxt(src, rect, out);
   const FormatEntry* e = FindFormat(src.format);
   if (!e) return ImageResult::Unsupported;
+  if (src.format == FMT_A8R8G8B8 || src.format == FMT_X8R8G8B8) {
+    // The common case, byte by byte.
+    const bool alpha = src.format == FMT_A8R8G8B8;
+    out.bits = {8, 8, 8, uint8_t(alpha ? 8 : 16)};
+    for (int y = 0; y < out.height; ++y) {
+      const uint8_t* p = src.bits + size_t(rect.top + y) * size_t(src.pitch) + size_t(rect.left) * 4;
+      WidePixel* o = &out.At(0, y);
+      for (int x = 0; x < out.width; ++x, p += 4)
+        o[x] = WidePixel{uint16_t(p[2] * 257), uint16_t(p[1] * 257), uint16_t(p[0] * 257),
+                         uint16_t(alpha ? p[3] * 257 : 0xFFFF)};
+    }
+    return ImageResult::Ok;
+  }
   const ChannelMasks& m = e->masks;
   const uint32_t masks[4] = {m.r, m.g, m.b, m.a};
   int shift[4], bits[4];
@@ -213,13 +253,16 @@ ImageResult ReadWide(const ConstSurfacePixels& src, const PixelRect& rect, WideI
   // Absent channels: opaque alpha; colour black for alpha-only formats, full otherwise
   // (what a sampler returns for them).
   const uint16_t missingColour = src.format == FMT_A8 ? 0 : 0xFFFF;
+  ChannelMap expand[4];
+  for (int c = 0; c < 4; ++c)
+    if (bits[c]) expand[c] = ChannelMap(bits[c], 16);
   for (int y = 0; y < out.height; ++y) {
     const uint8_t* row = src.bits + size_t(rect.top + y) * size_t(src.pitch) + size_t(rect.left) * m.bytes;
     for (int x = 0; x < out.width; ++x) {
       const uint32_t p = ReadLE(row + size_t(x) * m.bytes, m.bytes);
       uint16_t v[4];
       for (int c = 0; c < 4; ++c) {
-        if (bits[c]) v[c] = Expand16((p & masks[c]) >> shift[c], bits[c]);
+        if (bits[c]) v[c] = uint16_t(expand[c]((p & masks[c]) >> shift[c]));
         else v[c] = c == 3 ? 0xFFFF : missingColour;
       }
       if (m.luminance) v[1] = v[2] = v[0];
@@ -236,6 +279,22 @@ ImageResult WriteWide(const WideImage& src, const SurfacePixels& dst, int x, int
   if (IsCompressed(dst.format)) return WriteWideDxt(src, dst, x, y);
   const FormatEntry* e = FindFormat(dst.format);
   if (!e) return ImageResult::Unsupported;
+  if ((dst.format == FMT_A8R8G8B8 || dst.format == FMT_X8R8G8B8) && src.bits[0] == 8 && src.bits[1] == 8 &&
+      src.bits[2] == 8 && (src.bits[3] == 8 || dst.format == FMT_X8R8G8B8)) {
+    // The common case: 8-bit channels straight into bytes.
+    const bool alpha = dst.format == FMT_A8R8G8B8;
+    for (int j = 0; j < src.height; ++j) {
+      uint8_t* p = dst.bits + size_t(y + j) * size_t(dst.pitch) + size_t(x) * 4;
+      const WidePixel* s = &src.At(0, j);
+      for (int i = 0; i < src.width; ++i, p += 4) {
+        p[0] = uint8_t(s[i].b >> 8);
+        p[1] = uint8_t(s[i].g >> 8);
+        p[2] = uint8_t(s[i].r >> 8);
+        p[3] = alpha ? uint8_t(s[i].a >> 8) : 0xFF;
+      }
+    }
+    return ImageResult::Ok;
+  }
   const ChannelMasks& m = e->masks;
   const uint32_t masks[4] = {m.r, m.g, m.b, m.a};
   int shift[4], bits[4];
@@ -246,6 +305,10 @@ ImageResult WriteWide(const WideImage& src, const SurfacePixels& dst, int x, int
   const uint32_t full = m.bytes == 4 ? 0xFFFFFFFFu : (uint32_t(1) << (m.bytes * 8)) - 1;
   const uint32_t unused = IsXFormat(dst.format) ? full & ~(m.r | m.g | m.b | m.a) : 0;
   const bool greyExact = src.bits[0] == src.bits[1] && src.bits[1] == src.bits[2];
+  ChannelMap narrow[4];
+  for (int c = 0; c < 4; ++c)
+    if (bits[c]) narrow[c] = ChannelMap(src.bits[m.luminance && c < 3 ? 0 : c], bits[c]);
+  const ChannelMap lumFrom16 = m.luminance ? ChannelMap(16, bits[0]) : ChannelMap();
   for (int j = 0; j < src.height; ++j) {
     uint8_t* row = dst.bits + size_t(y + j) * size_t(dst.pitch) + size_t(x) * m.bytes;
     for (int i = 0; i < src.width; ++i) {
@@ -254,18 +317,18 @@ ImageResult WriteWide(const WideImage& src, const SurfacePixels& dst, int x, int
       if (m.luminance) {
         uint32_t l;
         if (greyExact && s.r == s.g && s.g == s.b) {
-          l = Narrow(s.r, src.bits[0], bits[0]);
+          l = narrow[0](uint32_t(s.r) >> (16 - src.bits[0]));
         } else {
           const double lum = 0.2125 * s.r + 0.7154 * s.g + 0.0721 * s.b;
-          l = ConvertChannel(uint32_t(std::min(65535.0, lum + 0.5)), 16, bits[0]);
+          l = lumFrom16(uint32_t(std::min(65535.0, lum + 0.5)));
         }
         p |= l << shift[0];
       } else {
         const uint16_t v[3] = {s.r, s.g, s.b};
         for (int c = 0; c < 3; ++c)
-          if (bits[c]) p |= Narrow(v[c], src.bits[c], bits[c]) << shift[c];
+          if (bits[c]) p |= narrow[c](uint32_t(v[c]) >> (16 - src.bits[c])) << shift[c];
       }
-      if (bits[3]) p |= Narrow(s.a, src.bits[3], bits[3]) << shift[3];
+      if (bits[3]) p |= narrow[3](uint32_t(s.a) >> (16 - src.bits[3])) << shift[3];
       WriteLE(row + size_t(i) * m.bytes, m.bytes, p);
     }
   }
@@ -281,10 +344,10 @@ ImageResult ConvertPixels(const ConstSurfacePixels& src, const SurfacePixels& ds
       std::memmove(dst.bits + size_t(r) * size_t(dst.pitch), src.bits + size_t(r) * size_t(src.pitch), rowBytes);
     return ImageResult::Ok;
   }
-  // Strips of four rows (one row of DXT blocks) keep the wide copy small.
+  // Strips of whole DXT block rows keep the wide copy small.
   WideImage wide;
-  for (int y = 0; y < src.height; y += 4) {
-    const int bottom = std::min(src.height, y + 4);
+  for (int y = 0; y < src.height; y += 64) {
+    const int bottom = std::min(src.height, y + 64);
     ImageResult r = ReadWide(src, PixelRect{0, y, src.width, bottom}, wide);
     if (r != ImageResult::Ok) return r;
     if ((r = WriteWide(wide, dst, 0, y)) != ImageResult::Ok) return r;
