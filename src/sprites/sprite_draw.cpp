@@ -1,0 +1,210 @@
+// Drawing sprites: the per-frame queue, immediate pastes and the backdrop.
+#include <algorithm>
+
+#include "core/coredata.h"
+#include "images/image_lookups.h"
+#include "platform/gfx/device.h"
+#include "sprites/module.h"
+#include "sprites/sprite_state.h"
+
+namespace zarvo::sprites {
+
+namespace {
+
+constexpr uint32_t kSpriteFvf = gfx::D3DFVF_XYZRHW | gfx::D3DFVF_DIFFUSE | gfx::D3DFVF_TEX1;
+
+void SetDrawStates(gfx::Device& d, bool linear) {
+  d.SetVertexShader(nullptr);
+  d.SetFVF(kSpriteFvf);
+  d.SetRenderState(gfx::D3DRS_ALPHATESTENABLE, 0);
+  d.SetRenderState(gfx::D3DRS_FILLMODE, gfx::D3DFILL_SOLID);
+  d.SetRenderState(gfx::D3DRS_DITHERENABLE, 0);
+  d.SetRenderState(gfx::D3DRS_LIGHTING, 0);
+  d.SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+  d.SetRenderState(gfx::D3DRS_FOGENABLE, 0);
+  d.SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
+  d.SetRenderState(gfx::D3DRS_ZENABLE, 0);
+  d.SetRenderState(gfx::D3DRS_COLORVERTEX, 1);
+  d.SetRenderState(gfx::D3DRS_DIFFUSEMATERIALSOURCE, gfx::D3DMCS_COLOR1);
+  d.SetRenderState(gfx::D3DRS_SPECULARMATERIALSOURCE, gfx::D3DMCS_MATERIAL);
+  d.SetRenderState(gfx::D3DRS_AMBIENTMATERIALSOURCE, gfx::D3DMCS_MATERIAL);
+  d.SetRenderState(gfx::D3DRS_EMISSIVEMATERIALSOURCE, gfx::D3DMCS_MATERIAL);
+  d.SetRenderState(gfx::D3DRS_SPECULARENABLE, 0);
+  d.SetRenderState(gfx::D3DRS_MULTISAMPLEANTIALIAS, 0);
+  d.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+  d.SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
+  d.SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
+  const uint32_t filter = linear ? gfx::D3DTEXF_LINEAR : gfx::D3DTEXF_POINT;
+  d.SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, filter);
+  d.SetSamplerState(0, gfx::D3DSAMP_MINFILTER, filter);
+  d.SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_NONE);
+  d.SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+  d.SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+  d.SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+  d.SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+  d.SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+  d.SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
+}
+
+// Draws entries [first, last) of the queue; visible ones only.
+template <typename Next>
+void DrawEntries(gfx::Device& d, size_t count, Next&& entryAt) {
+  SpriteState& s = State();
+  SetDrawStates(d, s.linearFilter);
+  bool blending = true;
+  bool textureSet = false;
+  gfx::BaseTexture* bound = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const SpriteEntry& e = entryAt(i);
+    if (!e.visible) continue;
+    const bool wantBlend = e.transparent != 0;
+    if (wantBlend != blending) {
+      d.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, wantBlend ? 1 : 0);
+      blending = wantBlend;
+    }
+    gfx::BaseTexture* texture = nullptr;
+    bool setTexture = true;
+    if (e.image != 0) {
+      texture = images::GetImageTexture(e.image);
+    } else if (e.texture) {
+      texture = e.texture;
+    } else {
+      setTexture = false;  // a sprite without image or texture draws with what is bound
+    }
+    if (setTexture && (!textureSet || texture != bound)) {
+      d.SetTexture(0, texture);
+      bound = texture;
+      textureSet = true;
+    }
+    d.DrawPrimitiveUP(gfx::D3DPT_TRIANGLESTRIP, 2, e.vertices.data(), sizeof(SpriteVertex));
+  }
+  d.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
+}
+
+}  // namespace
+
+void DrawQueue() {
+  SpriteState& s = State();
+  if (!s.queue.empty()) {
+    gfx::Device* d = s.queue.front().entry->device;
+    if (!d) d = s.device;
+    if (d) DrawEntries(*d, s.queue.size(), [&](size_t i) -> const SpriteEntry& { return *s.queue[i].entry; });
+  }
+  if (s.device) s.device->SetRenderState(gfx::D3DRS_ZENABLE, 1);
+  s.queue.clear();
+}
+
+void DrawSingle(const SpriteEntry& e) {
+  SpriteState& s = State();
+  gfx::Device* d = e.device ? e.device : s.device;
+  if (d) DrawEntries(*d, 1, [&](size_t) -> const SpriteEntry& { return e; });
+  if (s.device) s.device->SetRenderState(gfx::D3DRS_ZENABLE, 1);
+}
+
+void DrawSprites() {
+  SpriteState* s = StateOrNull();
+  if (!s) return;
+  s->queue.clear();
+  uint32_t order = 0;
+  for (auto* n = s->sprites.Head(); n; n = n->next) {
+    const SpriteEntry& e = *n->record;
+    ++order;
+    if (e.priority < 0 || !e.visible) continue;
+    s->queue.push_back(QueuedSprite{e.priority, order, &e});
+  }
+  std::sort(s->queue.begin(), s->queue.end(), [](const QueuedSprite& a, const QueuedSprite& b) {
+    return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+  });
+  s->lastQueueLength = static_cast<int>(s->queue.size());
+  DrawQueue();
+}
+
+// ---- pastes ---------------------------------------------------------------------------------
+
+void PasteSprite(int sprite, int x, int y) {
+  SpriteEntry* e = Lookup(sprite);
+  if (!e) return;
+  ComputeVertices(*e, x, y);
+  const uint8_t visible = e->visible;
+  e->visible = 1;
+  DrawSingle(*e);
+  e->visible = visible;
+  ComputeVerticesAtPosition(*e);
+}
+
+namespace {
+SpriteEntry TemporaryEntry(int x, int y, int width, int height, float u, float v) {
+  SpriteEntry e;
+  e.device = State().device;
+  e.x = static_cast<float>(x), e.y = static_cast<float>(y);
+  e.alpha = e.red = e.green = e.blue = 255;
+  e.width = width, e.height = height;
+  e.uScale = u, e.vScale = v;
+  e.xScale = e.yScale = 1.0f;
+  e.visible = 1;
+  return e;
+}
+}  // namespace
+
+void PasteImageAsSprite(int image, int x, int y, float u, float v, int transparency) {
+  if (!StateOrNull() || !images::ImageIsPresent(image)) return;
+  SpriteEntry e = TemporaryEntry(x, y, images::GetImageWidth(image), images::GetImageHeight(image), u, v);
+  e.image = image;
+  e.texture = images::GetImageTexture(image);
+  e.transparent = transparency == 1 ? 1 : 0;
+  SetVertexColours(e);
+  ComputeTextureCoordinates(e);
+  ComputeVertices(e, x, y);
+  DrawSingle(e);
+}
+
+void PasteImageRegion(int image, int x, int y, float u, float v) { PasteImageAsSprite(image, x, y, u, v, 0); }
+
+void PasteTexture(gfx::Texture* texture, float u, float v, int left, int top, int right, int bottom) {
+  if (!StateOrNull() || !texture) return;
+  SpriteEntry e = TemporaryEntry(left, top, right - left, bottom - top, u, v);
+  if (v < 0.0f) {
+    // Negative v: the whole height, upside down.
+    e.vScale = 1.0f;
+    e.flip = 1;
+  }
+  e.texture = texture;
+  e.transparent = 0;
+  SetVertexColours(e);
+  ComputeTextureCoordinates(e);
+  ComputeVertices(e, left, top);
+  DrawSingle(e);
+}
+
+// ---- backdrop -------------------------------------------------------------------------------
+
+void SaveSpriteBackdrop() {
+  SpriteState* s = StateOrNull();
+  if (!s || !s->device) return;
+  if (!s->backdropTried) {
+    s->backdropTried = true;
+    gfx::Surface* bb = nullptr;
+    if (gfx::Succeeded(s->device->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &bb)) && bb) {
+      gfx::SurfaceDesc desc;
+      bb->GetDesc(&desc);
+      s->backBuffer = bb;
+      s->device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, gfx::D3DPOOL_SYSTEMMEM,
+                                            &s->backdropCopy);
+    }
+  }
+  if (s->backdropMode == 1 && s->backBuffer && s->backdropCopy)
+    s->device->GetRenderTargetData(s->backBuffer, s->backdropCopy.get());
+}
+
+void RestoreSpriteBackdrop() {
+  SpriteState* s = StateOrNull();
+  if (!s || !s->device) return;
+  if (s->backdropMode == 1) {
+    if (s->backBuffer && s->backdropCopy) s->device->UpdateSurface(s->backdropCopy.get(), nullptr, s->backBuffer, nullptr);
+  } else if (s->backdropMode == 2 && !s->sprites.Empty()) {
+    const uint32_t colour = s->core ? s->core->backdropColour : 0xFF000080u;
+    s->device->Clear(0, nullptr, gfx::D3DCLEAR_TARGET, colour, 1.0f, 0);
+  }
+}
+
+}  // namespace zarvo::sprites
