@@ -456,6 +456,32 @@ TEST_F(ImagesTest, IconsAreSdlSurfaces) {
   FreeIconHandle(icon);
   EXPECT_EQ(LoadIconFile(Path("none.ico").c_str()), nullptr);
   FreeIconHandle(nullptr);
+
+  // An icon file with one 16 x 16 32-bit entry whose top-left quarter is transparent.
+  std::vector<uint8_t> ico;
+  auto put16 = [&ico](uint32_t v) { ico.insert(ico.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const uint32_t dibSize = 40 + 16 * 16 * 4 + 16 * 4;
+  put16(0), put16(1), put16(1);
+  ico.insert(ico.end(), {16, 16, 0, 0}), put16(1), put16(32), put32(dibSize), put32(22);
+  put32(40), put32(16), put32(32), put16(1), put16(32);
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int row = 15; row >= 0; --row)  // bottom-up
+    for (int x = 0; x < 16; ++x) put32(row < 8 && x < 8 ? 0x00000000u : kRed);
+  for (int row = 0; row < 16; ++row) put32(0);
+  ASSERT_EQ(gfx::WriteFileBytes(Path("a.ico"), ico), gfx::ImageResult::Ok);
+  icon = LoadIconFile(Path("a.ico").c_str());
+  ASSERT_NE(icon, nullptr);
+  surface = static_cast<SDL_Surface*>(icon);
+  const auto* px = static_cast<const uint32_t*>(surface->pixels);
+  EXPECT_EQ(px[48 * 2 + 2] >> 24, 0u);
+  EXPECT_EQ(px[48 * 40 + 40], kRed);
+  FreeIconHandle(icon);
+  for (size_t cut : {size_t(3), size_t(20), size_t(60), ico.size() - 100}) {
+    ASSERT_EQ(gfx::WriteFileBytes(Path("cut.ico"), std::vector<uint8_t>(ico.begin(), ico.begin() + cut)),
+              gfx::ImageResult::Ok);
+    EXPECT_EQ(LoadIconFile(Path("cut.ico").c_str()), nullptr) << cut;
+  }
 }
 
 TEST_F(ImagesTest, DeviceResetLosesEveryImage) {
