@@ -649,7 +649,12 @@ void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag
       RaiseRuntimeError(500);
       return;
     }
-    if (src.Lock(s.device, backBuffer, area)) {
+    if (!src.Lock(s.device, backBuffer, area)) {
+      temp->UnlockRect(0);
+      RaiseRuntimeError(500);  // the screen could not be read
+      return;
+    }
+    {
       const auto* from = static_cast<const uint8_t*>(src.rect.pBits);
       auto* to = static_cast<uint8_t*>(dst.pBits);
       if (int(tempDesc.Width) >= width && int(tempDesc.Height) >= height) {
