@@ -9,4 +9,5 @@
 #include "zarvo/maths.h"
 #include "zarvo/memoryblocks.h"
 #include "zarvo/sound.h"
+#include "zarvo/sprites.h"
 #include "zarvo/text.h"

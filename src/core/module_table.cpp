@@ -8,6 +8,7 @@
 #include "maths/module.h"
 #include "memoryblocks/module.h"
 #include "sound/module.h"
+#include "sprites/module.h"
 #include "text/module.h"
 
 namespace zarvo {
@@ -31,6 +32,11 @@ void FillModuleHooks(ModuleHooks& hooks) {
   Add(hooks, ModuleId::Images, images::EntryPoints);
   hooks.LinkSpriteModule = &images::LinkSpriteModule;
   hooks.SetImageColorKey = &images::SetImageColorKey;
+
+  Add(hooks, ModuleId::Sprites, sprites::EntryPoints);
+  hooks.SaveSpriteBackdrop = &sprites::SaveSpriteBackdrop;
+  hooks.DrawSprites = &sprites::DrawSprites;
+  hooks.RestoreSpriteBackdrop = &sprites::RestoreSpriteBackdrop;
 
   Add(hooks, ModuleId::Input, input::EntryPoints);
   hooks.InputFrameHook = &input::InputFrameHook;
