@@ -27,13 +27,14 @@ void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
 ModuleEntry EntryPoints();
 
-// The device text is drawn with: either set directly, or read through the display module's
-// accessor on every use (the accessor wins when both are given).
+// The device text is drawn with: the one set directly, else the one the accessor gives (the
+// constructor binds the display module's accessor when none was given).
 void SetDevice(gfx::Device* device);
 void SetDeviceAccessor(gfx::Device* (*accessor)());
 gfx::Device* GetDevice();
 
-// Functions of other modules the console uses; any may be null.
+// Functions of other modules the console uses; any may be null. The constructor fills the
+// empty ones with the core's and the display's.
 struct ConsoleServices {
   void (*ClearScreenToColour)(uint32_t colour) = nullptr;
   void (*CopyArea)(int dx, int dy, int width, int height, int sx, int sy) = nullptr;

@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "core/coredata.h"
+#include "core/engine.h"
 #include "core/errors.h"
+#include "display/module.h"
 #include "text/text_state.h"
+#include "zarvo/core.h"
 
 namespace zarvo::text {
 namespace {
@@ -51,7 +54,10 @@ void SetDevice(gfx::Device* device) {
     CreateTextDeviceObjects(*s);
   }
 }
-gfx::Device* GetDevice() { return M().deviceAccessor ? M().deviceAccessor() : M().device; }
+gfx::Device* GetDevice() {
+  if (M().device) return M().device;
+  return M().deviceAccessor ? M().deviceAccessor() : nullptr;
+}
 
 void SetDeviceAccessor(gfx::Device* (*accessor)()) {
   TextState* s = State();
@@ -64,7 +70,33 @@ void SetDeviceAccessor(gfx::Device* (*accessor)()) {
   }
 }
 
+namespace {
+
+void ClearScreenThroughDisplay(uint32_t colour) {
+  display::ClearScreenToColour(int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF));
+}
+
+void ClearTypedTextThroughCore() { zarvo::ClearTypedText(); }
+int PumpThroughCore() { return zarvo::ProcessMessagesAndUpdate(); }
+void DrawFrameThroughCore() { zarvo::RenderFrameOnly(); }
+
+// Binds the display's device and the core's services the console uses, where nobody bound
+// others; the 2D module's copy and box fill stay unbound until that module exists.
+void BindDefaults() {
+  Module& m = M();
+  if (!m.deviceAccessor) m.deviceAccessor = &display::GetDisplayDevice;
+  ConsoleServices& sv = m.services;
+  if (!sv.ClearScreenToColour) sv.ClearScreenToColour = &ClearScreenThroughDisplay;
+  if (!sv.ClearTypedText) sv.ClearTypedText = &ClearTypedTextThroughCore;
+  if (!sv.DisplayConstructed) sv.DisplayConstructed = &IsDisplayConstructed;
+  if (!sv.DrawFrame) sv.DrawFrame = &DrawFrameThroughCore;
+  if (!sv.ProcessMessagesAndUpdate) sv.ProcessMessagesAndUpdate = &PumpThroughCore;
+}
+
+}  // namespace
+
 bool Constructor() {
+  BindDefaults();
   try {
     M().state = std::make_unique<TextState>();
   } catch (const std::bad_alloc&) {
