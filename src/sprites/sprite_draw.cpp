@@ -46,7 +46,7 @@ void SetDrawStates(gfx::Device& d, bool linear) {
   d.SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
 }
 
-// Draws entries [first, last) of the queue; visible ones only.
+// Draws `count` entries with the sprite states; invisible ones are skipped.
 template <typename Next>
 void DrawEntries(gfx::Device& d, size_t count, Next&& entryAt) {
   SpriteState& s = State();

@@ -281,3 +281,39 @@ TEST_F(SpriteStoreTest, PastesDrawAtOnceAndStoreNothing) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+using namespace zarvo::sprites;
+
+class SpriteDeviceTest : public SpriteTest {};
+
+TEST_F(SpriteDeviceTest, FilterStatesAndADeviceResetDiscardsSprites) {
+  MakeSolidImage(1, 4, 4, 0xFFFF0000);
+  PlaceSprite(1, 0, 0, 1);
+  struct Case {
+    int flag;
+    uint32_t filter;
+  } cases[] = {{1, gfx::D3DTEXF_LINEAR}, {0, gfx::D3DTEXF_POINT}};
+  for (const Case& c : cases) {
+    SetSpriteFilter(c.flag);
+    DrawSprites();
+    uint32_t mag = 0, zenable = 0, blend = 1;
+    device()->GetSamplerState(0, gfx::D3DSAMP_MAGFILTER, &mag);
+    device()->GetRenderState(gfx::D3DRS_ZENABLE, &zenable);
+    device()->GetRenderState(gfx::D3DRS_ALPHABLENDENABLE, &blend);
+    EXPECT_EQ(mag, c.filter);
+    EXPECT_EQ(zenable, 1u);
+    EXPECT_EQ(blend, 0u);
+  }
+  RefreshD3D(0);
+  EXPECT_EQ(SpriteExists(1), 0);
+  RefreshD3D(1);
+  EXPECT_EQ(core().backdropColour, 0xFF000080u);
+  PlaceSprite(1, 0, 0, 1);
+  EXPECT_EQ(SpriteExists(1), 1);
+}
+
+}  // namespace
+}  // namespace zarvo::test
