@@ -228,3 +228,43 @@ TEST_F(TexfileDeviceTest, FailuresAreReportedNotCrashed) {
 
 }  // namespace
 }  // namespace zarvo::gfx
+
+namespace zarvo::gfx {
+namespace {
+
+TEST_F(TexfileDeviceTest, CubeMapsFromCubeFilesAndFromPictures) {
+  ImageData cube;
+  ASSERT_EQ(AllocateImage(FMT_A8R8G8B8, 4, 4, 1, 6, cube), ImageResult::Ok);
+  for (int f = 0; f < 6; ++f) std::fill(cube.Level(0, f).bytes.begin(), cube.Level(0, f).bytes.end(), uint8_t(f * 40 + 1));
+  std::vector<uint8_t> file;
+  ASSERT_EQ(EncodeImage(IFF_DDS, cube, file), ImageResult::Ok);
+  std::unique_ptr<CubeTexture> tex;
+  ImageInfo info;
+  ASSERT_EQ(CreateCubeTextureFromFileInMemoryEx(device_.get(), file, D3DX_DEFAULT, D3DX_DEFAULT, 0, FMT_UNKNOWN,
+                                                D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, &tex),
+            D3D_OK);
+  EXPECT_EQ(info.resourceType, IRT_CUBETEXTURE);
+  EXPECT_EQ(tex->GetLevelCount(), 3u);
+  for (int f = 0; f < 6; ++f) {
+    Surface* s = nullptr;
+    ASSERT_EQ(tex->GetCubeMapSurface(CubeMapFace(f), 1, &s), D3D_OK);
+    EXPECT_EQ(Read32(s)[0], 0x01010101u * uint32_t(f * 40 + 1)) << f;
+  }
+  const std::string saved = Path("cube.dds");
+  ASSERT_EQ(SaveTextureToFile(saved.c_str(), IFF_DDS, tex.get()), D3D_OK);
+  ASSERT_EQ(GetImageInfoFromFile(saved.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.resourceType, IRT_CUBETEXTURE);
+  EXPECT_EQ(info.mipLevels, 3u);
+
+  // A plain picture lands on every face.
+  ASSERT_EQ(CreateCubeTextureFromFileInMemoryEx(device_.get(), SmallBmp(), 8, 1, 0, FMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                D3DX_FILTER_POINT, D3DX_DEFAULT, 0, nullptr, &tex),
+            D3D_OK);
+  Surface* face = nullptr;
+  ASSERT_EQ(tex->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &face), D3D_OK);
+  EXPECT_EQ(face->Width(), 8u);
+  EXPECT_EQ(Read32(face)[8 * 7 + 7], SmallBmpPixel(4, 2));
+}
+
+}  // namespace
+}  // namespace zarvo::gfx

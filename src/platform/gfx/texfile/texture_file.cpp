@@ -96,6 +96,42 @@ HRESULT LoadIntoSurface(Surface* dest, const Rect* destRect, const ImageData& im
   });
 }
 
+// The whole chain of every face in memory, before it is copied into the texture. Levels the
+// file holds at the right size come from it; the others are filtered from the level above.
+ImageResult BuildChain(const ImageData& img, Format fmt, uint32_t w, uint32_t h, uint32_t levels, int faces,
+                       uint32_t filter, uint32_t mipFilter, uint32_t colorKey, ImageData& chain) {
+  ImageResult r = AllocateImage(fmt, int(w), int(h), int(levels), faces, chain);
+  if (r != ImageResult::Ok) return r;
+  for (int f = 0; f < faces; ++f) {
+    const int srcFace = img.faces == faces ? f : 0;
+    for (int l = 0; l < chain.mipLevels; ++l) {
+      const bool fromFile = l == 0 || (l < img.mipLevels && img.Level(l, srcFace).width == chain.Level(l, f).width &&
+                                       img.Level(l, srcFace).height == chain.Level(l, f).height);
+      r = fromFile ? LoadSurfacePixels(chain.View(l, f), nullptr, img.View(l, srcFace), nullptr, filter, colorKey)
+                   : LoadSurfacePixels(chain.View(l, f), nullptr, chain.View(l - 1, f), nullptr, mipFilter, 0);
+      if (r != ImageResult::Ok) return r;
+    }
+  }
+  return ImageResult::Ok;
+}
+
+HRESULT CopyChainLevel(const ImageData& chain, int level, int face, Surface* surface) {
+  const ConstSurfacePixels src = chain.View(level, face);
+  return WriteSurface(surface, [&src](const SurfacePixels& dst) {
+    if (dst.width != src.width || dst.height != src.height || dst.format != src.format) return ImageResult::InvalidCall;
+    CopyLevelBytes(src, dst);
+    return ImageResult::Ok;
+  });
+}
+
+uint32_t PickLevels(uint32_t mipLevels, uint32_t w, uint32_t h, int fileLevels) {
+  const uint32_t full = uint32_t(FullMipCount(int(w), int(h)));
+  const uint32_t levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
+                          : mipLevels == D3DX_FROM_FILE              ? uint32_t(fileLevels)
+                                                                      : mipLevels;
+  return std::clamp(levels, 1u, full);
+}
+
 }  // namespace
 
 HRESULT ToHResult(ImageResult r) {
@@ -144,23 +180,11 @@ HRESULT CreateTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t>
     return D3DERR_INVALIDCALL;
   const Format fmt = format == FMT_UNKNOWN ? img.format : format;
   if (!IsConvertibleFormat(fmt)) return D3DERR_INVALIDCALL;
-  const uint32_t full = uint32_t(FullMipCount(int(w), int(h)));
-  uint32_t levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
-                    : mipLevels == D3DX_FROM_FILE              ? uint32_t(img.mipLevels)
-                                                                : mipLevels;
-  levels = std::clamp(levels, 1u, full);
+  const uint32_t levels = PickLevels(mipLevels, w, h, img.mipLevels);
 
-  // The whole chain is built in memory first, then copied level by level.
   ImageData chain;
-  if ((r = AllocateImage(fmt, int(w), int(h), int(levels), 1, chain)) != ImageResult::Ok) return ToHResult(r);
-  for (int l = 0; l < chain.mipLevels; ++l) {
-    const bool fromFile = l == 0 || (l < img.mipLevels && img.Level(l).width == chain.Level(l).width &&
-                                     img.Level(l).height == chain.Level(l).height);
-    r = fromFile ? LoadSurfacePixels(chain.View(l), nullptr, img.View(l), nullptr, filter, colorKey)
-                 : LoadSurfacePixels(chain.View(l), nullptr, chain.View(l - 1), nullptr, mipFilter, 0);
-    if (r != ImageResult::Ok) return ToHResult(r);
-  }
-
+  if ((r = BuildChain(img, fmt, w, h, levels, 1, filter, mipFilter, colorKey, chain)) != ImageResult::Ok)
+    return ToHResult(r);
   std::unique_ptr<Texture> tex;
   HRESULT hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex);
   if (hr != D3D_OK && format == FMT_UNKNOWN && fmt != FMT_A8R8G8B8 && fmt != FMT_X8R8G8B8) {
@@ -175,15 +199,59 @@ HRESULT CreateTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t>
   for (int l = 0; l < chain.mipLevels; ++l) {
     Surface* level = nullptr;
     if ((hr = tex->GetSurfaceLevel(uint32_t(l), &level)) != D3D_OK) return hr;
-    const ConstSurfacePixels src = chain.View(l);
-    hr = WriteSurface(level, [&src](const SurfacePixels& dst) {
-      if (dst.width != src.width || dst.height != src.height || dst.format != src.format)
-        return ImageResult::InvalidCall;
-      CopyLevelBytes(src, dst);
-      return ImageResult::Ok;
-    });
-    if (hr != D3D_OK) return hr;
+    if ((hr = CopyChainLevel(chain, l, 0, level)) != D3D_OK) return hr;
   }
+  if (srcInfo) *srcInfo = info;
+  *texture = std::move(tex);
+  return D3D_OK;
+}
+
+HRESULT CreateCubeTextureFromFileEx(Device* device, const char* file, uint32_t size, uint32_t mipLevels,
+                                    uint32_t usage, Format format, Pool pool, uint32_t filter, uint32_t mipFilter,
+                                    uint32_t colorKey, ImageInfo* srcInfo, std::unique_ptr<CubeTexture>* texture) {
+  if (!device || !file || !texture) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> bytes;
+  const ImageResult r = ReadFileBytes(file, bytes);
+  if (r != ImageResult::Ok) return ToHResult(r);
+  return CreateCubeTextureFromFileInMemoryEx(device, bytes, size, mipLevels, usage, format, pool, filter, mipFilter,
+                                             colorKey, srcInfo, texture);
+}
+
+HRESULT CreateCubeTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t> data, uint32_t size,
+                                            uint32_t mipLevels, uint32_t usage, Format format, Pool pool,
+                                            uint32_t filter, uint32_t mipFilter, uint32_t colorKey,
+                                            ImageInfo* srcInfo, std::unique_ptr<CubeTexture>* texture) {
+  if (!device || !texture) return D3DERR_INVALIDCALL;
+  if (!IsValidFilter(filter) || !IsValidFilter(mipFilter)) return D3DERR_INVALIDCALL;
+  if (mipFilter == D3DX_DEFAULT) mipFilter = kDefaultMipFilter;
+  ImageInfo info;
+  ImageData img;
+  ImageResult r = DecodeImage(data, img, &info);
+  if (r != ImageResult::Ok) return ToHResult(r);
+  const uint32_t edge = PickSize(size, img.width);
+  if (edge == 0 || edge > uint32_t(kMaxImageDimension)) return D3DERR_INVALIDCALL;
+  const Format fmt = format == FMT_UNKNOWN ? img.format : format;
+  if (!IsConvertibleFormat(fmt)) return D3DERR_INVALIDCALL;
+  const uint32_t levels = PickLevels(mipLevels, edge, edge, img.mipLevels);
+  ImageData chain;
+  if ((r = BuildChain(img, fmt, edge, edge, levels, 6, filter, mipFilter, colorKey, chain)) != ImageResult::Ok)
+    return ToHResult(r);
+  std::unique_ptr<CubeTexture> tex;
+  HRESULT hr = device->CreateCubeTexture(edge, levels, usage, fmt, pool, &tex);
+  if (hr != D3D_OK && format == FMT_UNKNOWN && fmt != FMT_A8R8G8B8 && fmt != FMT_X8R8G8B8) {
+    ImageData wide;
+    if ((r = ConvertImage(chain, FormatHasAlpha(fmt) ? FMT_A8R8G8B8 : FMT_X8R8G8B8, wide)) != ImageResult::Ok)
+      return ToHResult(r);
+    chain = std::move(wide);
+    hr = device->CreateCubeTexture(edge, levels, usage, chain.format, pool, &tex);
+  }
+  if (hr != D3D_OK) return hr;
+  for (int f = 0; f < 6; ++f)
+    for (int l = 0; l < chain.mipLevels; ++l) {
+      Surface* level = nullptr;
+      if ((hr = tex->GetCubeMapSurface(CubeMapFace(f), uint32_t(l), &level)) != D3D_OK) return hr;
+      if ((hr = CopyChainLevel(chain, l, f, level)) != D3D_OK) return hr;
+    }
   if (srcInfo) *srcInfo = info;
   *texture = std::move(tex);
   return D3D_OK;
@@ -248,24 +316,29 @@ HRESULT SaveSurfaceToFile(const char* file, ImageFileFormat format, Surface* src
 }
 
 HRESULT SaveTextureToFile(const char* file, ImageFileFormat format, BaseTexture* src) {
-  if (!file || !src || src->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
-  auto* tex = static_cast<Texture*>(src);
-  const uint32_t levels = format == IFF_DDS ? tex->GetLevelCount() : 1;
+  if (!file || !src) return D3DERR_INVALIDCALL;
+  const bool cube = src->GetType() == D3DRTYPE_CUBETEXTURE;
+  if (!cube && src->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
+  const bool dds = format == IFF_DDS;
+  const uint32_t levels = dds ? src->GetLevelCount() : 1;
+  const int faces = cube && dds ? 6 : 1;
   ImageData all;
-  for (uint32_t l = 0; l < levels; ++l) {
-    Surface* level = nullptr;
-    HRESULT hr = tex->GetSurfaceLevel(l, &level);
-    if (hr != D3D_OK) return hr;
-    ImageData one;
-    if ((hr = ReadSurface(level, one)) != D3D_OK) return hr;
-    if (l == 0) {
-      const ImageResult r = AllocateImage(one.format, one.width, one.height, int(levels), 1, all);
-      if (r != ImageResult::Ok) return ToHResult(r);
-      if (all.mipLevels != int(levels)) return D3DERR_INVALIDCALL;
+  for (int f = 0; f < faces; ++f)
+    for (uint32_t l = 0; l < levels; ++l) {
+      Surface* level = nullptr;
+      HRESULT hr = cube ? static_cast<CubeTexture*>(src)->GetCubeMapSurface(CubeMapFace(f), l, &level)
+                        : static_cast<Texture*>(src)->GetSurfaceLevel(l, &level);
+      if (hr != D3D_OK) return hr;
+      ImageData one;
+      if ((hr = ReadSurface(level, one)) != D3D_OK) return hr;
+      if (f == 0 && l == 0) {
+        const ImageResult r = AllocateImage(one.format, one.width, one.height, int(levels), faces, all);
+        if (r != ImageResult::Ok) return ToHResult(r);
+        if (all.mipLevels != int(levels)) return D3DERR_INVALIDCALL;
+      }
+      if (one.Level(0).bytes.size() != all.Level(int(l), f).bytes.size()) return D3DERR_INVALIDCALL;
+      all.Level(int(l), f).bytes = std::move(one.Level(0).bytes);
     }
-    if (one.Level(0).bytes.size() != all.Level(int(l)).bytes.size()) return D3DERR_INVALIDCALL;
-    all.Level(int(l)).bytes = std::move(one.Level(0).bytes);
-  }
   std::vector<uint8_t> bytes;
   ImageResult r = EncodeImage(format, all, bytes);
   if (r == ImageResult::Ok) r = WriteFileBytes(file, bytes);

@@ -33,6 +33,16 @@ HRESULT CreateTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t>
                                         Pool pool, uint32_t filter, uint32_t mipFilter, uint32_t colorKey,
                                         ImageInfo* srcInfo, std::unique_ptr<Texture>* texture);
 
+// A cube map DDS fills the six faces from its own; any other picture goes on every face.
+// size: as width above.
+HRESULT CreateCubeTextureFromFileEx(Device* device, const char* file, uint32_t size, uint32_t mipLevels,
+                                    uint32_t usage, Format format, Pool pool, uint32_t filter, uint32_t mipFilter,
+                                    uint32_t colorKey, ImageInfo* srcInfo, std::unique_ptr<CubeTexture>* texture);
+HRESULT CreateCubeTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t> data, uint32_t size,
+                                            uint32_t mipLevels, uint32_t usage, Format format, Pool pool,
+                                            uint32_t filter, uint32_t mipFilter, uint32_t colorKey,
+                                            ImageInfo* srcInfo, std::unique_ptr<CubeTexture>* texture);
+
 // Rectangles default to the whole surface / the file's whole top level when null.
 HRESULT LoadSurfaceFromFile(Surface* dest, const Rect* destRect, const char* file, const Rect* srcRect,
                             uint32_t filter, uint32_t colorKey, ImageInfo* srcInfo);
@@ -44,7 +54,7 @@ HRESULT LoadSurfaceFromSurface(Surface* dest, const Rect* destRect, Surface* src
                                uint32_t filter, uint32_t colorKey);
 
 HRESULT SaveSurfaceToFile(const char* file, ImageFileFormat format, Surface* src, const Rect* srcRect);
-// DDS files keep every level; the other kinds hold the top level.
+// DDS files keep every level (and cube face); the other kinds hold the top level.
 HRESULT SaveTextureToFile(const char* file, ImageFileFormat format, BaseTexture* src);
 
 }  // namespace zarvo::gfx
