@@ -17,15 +17,16 @@ namespace bench {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kImageSize = 32;
-constexpr int kWarmupFrames = 20;
 
 struct Options {
   int count = 1000;
   int frames = 200;
+  int warmup = 20;       // untimed frames first
   bool rotate = false;  // "rot": rotation and per-sprite alpha as well
 };
 
-// Arguments in any order: the first number is N, the second the frame count, "rot" the mode.
+// Arguments: numbers are N, the timed frame count and the warm-up frame count, in that order;
+// "rot" anywhere selects the rotation case.
 inline Options ParseOptions(int argc, char** argv) {
   Options o;
   int numbers = 0;
@@ -36,12 +37,13 @@ inline Options ParseOptions(int argc, char** argv) {
     }
     char* end = nullptr;
     long v = std::strtol(argv[i], &end, 10);
-    if (end == argv[i] || *end != '\0' || v < 1 || v > 10000000) {
-      std::fprintf(stderr, "usage: %s [N] [frames] [rot]\n", argv[0]);
+    if (end == argv[i] || *end != '\0' || v < 0 || v > 10000000 || numbers > 2 || (numbers < 2 && v < 1)) {
+      std::fprintf(stderr, "usage: %s [N] [frames] [warmup] [rot]\n", argv[0]);
       std::exit(2);
     }
     if (numbers == 0) o.count = int(v);
-    else o.frames = int(v);
+    else if (numbers == 1) o.frames = int(v);
+    else o.warmup = int(v);
     ++numbers;
   }
   return o;

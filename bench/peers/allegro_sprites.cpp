@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   };
 
   int f = 0;
-  for (; f < bench::kWarmupFrames && !quit; ++f) frame(f);
+  for (; f < o.warmup && !quit; ++f) frame(f);
   const auto start = bench::Clock::now();
   int done = 0;
   for (; done < o.frames && !quit; ++done, ++f) frame(f);

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   };
 
   int f = 0;
-  for (; f < bench::kWarmupFrames && window.isOpen(); ++f) frame(f);
+  for (; f < o.warmup && window.isOpen(); ++f) frame(f);
   const auto start = bench::Clock::now();
   int done = 0;
   for (; done < o.frames && window.isOpen(); ++done, ++f) frame(f);

@@ -51,7 +51,7 @@ void Program() {
   }
 
   int frame = 0;
-  for (; frame < bench::kWarmupFrames && zarvo::ShouldContinue(); ++frame) {
+  for (; frame < g_options.warmup && zarvo::ShouldContinue(); ++frame) {
     Place(frame);
     zarvo::RenderFrame();
   }

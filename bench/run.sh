@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Sprite throughput: our engine against SDL2's renderer, SFML and Allegro, side by side under one
+# Xvfb. Installs the peer libraries, builds into build-bench, runs every program interleaved for
+# N = 1000, 10000, 50000, 100000 in the plain and the rotation case, and prints fps per program
+# with the ratio ours / best peer.
+#
+#   bench/run.sh            three repetitions of 200 frames after 20 warm-up frames (median shown)
+#   bench/run.sh --quick    one repetition of 20 frames after 5 warm-up frames
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build-bench"
+REPS=3 FRAMES=200 WARMUP=20
+COUNTS="${BENCH_COUNTS:-1000 10000 50000 100000}"
+INNER=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) REPS=1 FRAMES=20 WARMUP=5 ;;
+    --inner) INNER=1 ;;
+    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+PROGRAMS=(bench_sprites bench_peer_sdl2 bench_peer_sfml bench_peer_allegro)
+NAMES=(zarvo sdl2 sfml allegro)
+
+if [[ $INNER == 0 ]]; then
+  need=()
+  dpkg -s libsfml-dev >/dev/null 2>&1 || need+=(libsfml-dev)
+  dpkg -s liballegro5-dev >/dev/null 2>&1 || need+=(liballegro5-dev)
+  if ((${#need[@]})); then
+    SUDO=""; [[ $(id -u) == 0 ]] || SUDO=sudo
+    $SUDO apt-get install -y "${need[@]}"
+  fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
+    -DZARVO_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j2 --target "${PROGRAMS[@]}"
+  # Everything runs under the same X server and Mesa.
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@" --inner
+fi
+
+export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
+RESULTS="$(mktemp)"
+trap 'rm -f "$RESULTS"' EXIT
+
+echo "Mesa: $(glxinfo -B 2>/dev/null | grep -m1 'OpenGL renderer' | cut -d: -f2- || echo unknown)"
+echo "frames per run: $FRAMES after $WARMUP warm-up, repetitions: $REPS"
+for rep in $(seq "$REPS"); do
+  for mode in plain rot; do
+    for n in $COUNTS; do
+      for k in "${!PROGRAMS[@]}"; do
+        exe="$BUILD/bench/${PROGRAMS[$k]}"
+        [[ -x $exe ]] || continue
+        args=("$n" "$FRAMES" "$WARMUP"); [[ $mode == rot ]] && args+=(rot)
+        line="$(timeout 1800 "$exe" "${args[@]}" 2>/dev/null | tail -n1 || true)"
+        # N frames seconds fps peak_kb
+        if [[ $line =~ ^[0-9]+\ [0-9]+\ [0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then
+          read -r _ _ secs fps kb <<<"$line"
+        else
+          fps=NA kb=NA
+        fi
+        echo "$mode $n ${NAMES[$k]} $fps $kb" >>"$RESULTS"
+        printf '  rep %d %-5s N=%-6s %-8s %8s fps %8s kB\n' "$rep" "$mode" "$n" "${NAMES[$k]}" "$fps" "$kb" >&2
+      done
+    done
+  done
+done
+
+# Median fps per (mode, N, program); ratio = ours / best peer.
+python3 - "$RESULTS" "${NAMES[*]}" <<'PY'
+import sys, statistics
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+names = sys.argv[2].split()
+data = {}
+for mode, n, name, fps, kb in rows:
+    if fps != "NA":
+        data.setdefault((mode, int(n), name), []).append((float(fps), kb))
+for mode in ("plain", "rot"):
+    title = "moving sprites" if mode == "plain" else "moving sprites with rotation and per-sprite alpha"
+    print(f"\n{title} (median fps; peak kB of ours)")
+    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'ours kB':>9}")
+    for n in sorted({k[1] for k in data if k[0] == mode}):
+        med = {}
+        for name in names:
+            v = data.get((mode, n, name))
+            med[name] = statistics.median(f for f, _ in v) if v else None
+        peers = [v for k, v in med.items() if k != "zarvo" and v]
+        ours = med.get("zarvo")
+        ratio = f"{ours / max(peers):.2f}" if ours and peers else "-"
+        kb = data.get((mode, n, "zarvo"), [(0, "-")])[-1][1]
+        cells = " ".join(f"{med[x]:>9.2f}" if med[x] else f"{'-':>9}" for x in names)
+        print(f"{n:>7} {cells} {ratio:>10} {kb:>9}")
+PY
