@@ -7,6 +7,7 @@
 #include "platform/gfx/formats.h"
 
 namespace zarvo::gfx {
+class BaseTexture;
 class Texture;
 }
 
@@ -14,6 +15,8 @@ namespace zarvo::images {
 
 // The image's texture, or null.
 gfx::Texture* GetImageTexture(int id);
+// The image's texture or, for a cube-mapped load (flag 2), its cube texture; or null.
+gfx::BaseTexture* GetImageBaseTexture(int id);
 // Picture width / height in pixels, or -1.
 int GetImageWidth(int id);
 int GetImageHeight(int id);
@@ -25,7 +28,8 @@ bool ImageIsPresent(int id);
 // As the command: checks the ID (error 501), then 1 or 0.
 int ImageExists(int id);
 
-// Loads a file under the ID (flag 0 default, 1 exact size, 2 cube); returns true when loaded.
+// Loads a file under the ID (flag 0 default, 1 exact size, 2 cube: GetImageBaseTexture holds it,
+// GetImageTexture is null); returns true when loaded.
 // With reportError the command's error 506 is raised on failure.
 bool LoadImage(const char* file, int id, int textureFlag = 0, int divide = 0, bool reportError = true);
 // The ID of an image already holding this file name (any case), or a new negative ID it was

@@ -34,6 +34,7 @@ constexpr gfx::Format kFormatP8 = gfx::Format(41);
 
 struct ImageEntry {
   std::unique_ptr<gfx::Texture> texture;
+  std::unique_ptr<gfx::CubeTexture> cube;  // cube-mapped loads hold this instead of texture
   void* auxTexture = nullptr;  // not owned
   int32_t auxValue = 0;
   int32_t width = 0;
@@ -228,8 +229,7 @@ std::unique_ptr<gfx::Texture> TextureFromFile(const char* path, const std::strin
     h = std::min(h, d.Height);
   };
 
-  // Cube textures are not available on this device; a cube request loads the flat picture.
-  (void)cube;
+  if (cube && divide != 16384) return nullptr;  // see CubeFromFile
   if (divide == 16384) {
     if (CreateTextureD3DX(1, 1, 1, 0, s.textureFormat, gfx::D3DPOOL_MANAGED, &tex) != gfx::D3D_OK) {
       RuntimeErrorMessage("Failed to load texture for image library");
@@ -272,6 +272,30 @@ std::unique_ptr<gfx::Texture> TextureFromFile(const char* path, const std::strin
   return tex;
 }
 
+// The cube-mapped load: every face from the file (a cube DDS fills each face from its own).
+std::unique_ptr<gfx::CubeTexture> CubeFromFile(const char* path, int divide, int* outWidth, int* outHeight) {
+  ImageState& s = S();
+  gfx::ImageInfo info;
+  if (!s.device || gfx::GetImageInfoFromFile(path, &info) != gfx::D3D_OK) return nullptr;
+  uint32_t w = info.width, h = info.height;
+  if (divide > 0) {
+    w /= uint32_t(divide);
+    h /= uint32_t(divide);
+  }
+  w = std::max(w, 1u);
+  h = std::max(h, 1u);
+  std::unique_ptr<gfx::CubeTexture> cube;
+  if (gfx::CreateCubeTextureFromFileEx(s.device, path, NextPow2(w), gfx::D3DX_DEFAULT, 0, gfx::FMT_UNKNOWN,
+                                       gfx::D3DPOOL_MANAGED, gfx::D3DX_DEFAULT, gfx::D3DX_DEFAULT, 0, nullptr,
+                                       &cube) != gfx::D3D_OK)
+    return nullptr;
+  s.lastLoadedWidth = int(w);
+  s.lastLoadedHeight = int(h);
+  *outWidth = int(info.width);
+  *outHeight = int(info.height);
+  return cube;
+}
+
 bool LoadImageInternal(const char* file, int id, int textureFlag, int divide, bool internal) {
   ImageState& s = S();
   if (!internal && !IdInRange(id)) {
@@ -302,6 +326,10 @@ bool LoadImageInternal(const char* file, int id, int textureFlag, int divide, bo
       entry->uScale = Scale(entry->width, d.Width);
       entry->vScale = Scale(entry->height, d.Height);
     }
+  } else if (textureFlag == 2 && divide != 16384) {
+    entry->cube = CubeFromFile(path, divide, &fileWidth, &fileHeight);
+    entry->width = fileWidth;
+    entry->height = fileHeight;
   } else {
     entry->texture =
         TextureFromFile(path, entry->fileName, divide, false, textureFlag == 2, &fileWidth, &fileHeight);
@@ -311,8 +339,15 @@ bool LoadImageInternal(const char* file, int id, int textureFlag, int divide, bo
   }
   if (s.core && s.core->ReleaseMediaFile) s.core->ReleaseMediaFile(path);
 
-  if (!entry->texture) return false;
-  entry->depth = FormatBits(TopDesc(entry->texture.get()).Format);
+  if (entry->cube) {
+    gfx::SurfaceDesc d{};
+    entry->cube->GetLevelDesc(0, &d);
+    entry->depth = FormatBits(d.Format);
+  } else if (entry->texture) {
+    entry->depth = FormatBits(TopDesc(entry->texture.get()).Format);
+  } else {
+    return false;
+  }
   entry->locked = 0;
   s.list.AddOrReplace(id, std::move(entry));
   NotifyImagesChanged();
@@ -471,6 +506,12 @@ gfx::Texture* GetImageTexture(int id) {
   ImageEntry* e = S().list.Find(id);
   return e ? e->texture.get() : nullptr;
 }
+gfx::BaseTexture* GetImageBaseTexture(int id) {
+  ImageEntry* e = S().list.Find(id);
+  if (!e) return nullptr;
+  if (e->cube) return e->cube.get();
+  return e->texture.get();
+}
 int GetImageWidth(int id) {
   ImageEntry* e = S().list.Find(id);
   return e ? e->width : -1;
@@ -539,7 +580,7 @@ int LoadInternalImage(const char* file, int divide) {
   const std::string name(file, std::min(std::strlen(file), kMaxFileName));
   int found = 0;
   s.list.ForEach([&](int key, const ImageEntry& e) {
-    if (!found && e.texture && EqualNoCase(e.fileName, name)) found = key;
+    if (!found && (e.texture || e.cube) && EqualNoCase(e.fileName, name)) found = key;
   });
   if (found) return found;
   int id = -1;

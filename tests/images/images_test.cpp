@@ -168,6 +168,18 @@ TEST_F(ImagesTest, DivideShrinksAnd16384MakesOnePixel) {
   EXPECT_EQ(Top(2).Width, 1u);
   EXPECT_EQ(Top(2).Height, 1u);
   EXPECT_EQ(errorCode(), 0);
+  LoadImage(file.c_str(), 4, 2);  // cube mapped
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(images::GetImageTexture(4), nullptr);
+  ASSERT_NE(images::GetImageBaseTexture(4), nullptr);
+  EXPECT_EQ(images::GetImageBaseTexture(4)->GetType(), gfx::D3DRTYPE_CUBETEXTURE);
+  EXPECT_EQ(images::GetImageWidth(4), 256);
+  EXPECT_EQ(images::GetImageDepth(4), 32);
+  EXPECT_EQ(images::LoadInternalImage(file.c_str()), 1);
+  LoadImage(file.c_str(), 5, 2, 16384);
+  EXPECT_EQ(Top(5).Width, 1u);
+  DeleteImage(4);
+  EXPECT_EQ(errorCode(), 0);
   LoadImage(Path("missing.bmp").c_str(), 3, 0, 16384);  // the file must still exist
   EXPECT_EQ(errorCode(), 506);
   EXPECT_EQ(ImageExists(3), 0);
