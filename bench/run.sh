@@ -6,6 +6,9 @@
 #
 #   bench/run.sh            three repetitions of 200 frames after 20 warm-up frames (median shown)
 #   bench/run.sh --quick    one repetition of 20 frames after 5 warm-up frames
+#
+# BENCH_COUNTS, BENCH_MODES ("plain rot"), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
+# the defaults (a slow program at large N can take very long per frame).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,6 +23,8 @@ for arg in "$@"; do
     *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
   esac
 done
+REPS="${BENCH_REPS:-$REPS}" FRAMES="${BENCH_FRAMES:-$FRAMES}" WARMUP="${BENCH_WARMUP:-$WARMUP}"
+MODES="${BENCH_MODES:-plain rot}"
 
 PROGRAMS=(bench_sprites bench_peer_sdl2 bench_peer_sfml bench_peer_allegro)
 NAMES=(zarvo sdl2 sfml allegro)
@@ -46,7 +51,7 @@ trap 'rm -f "$RESULTS"' EXIT
 echo "Mesa: $(glxinfo -B 2>/dev/null | grep -m1 'OpenGL renderer' | cut -d: -f2- || echo unknown)"
 echo "frames per run: $FRAMES after $WARMUP warm-up, repetitions: $REPS"
 for rep in $(seq "$REPS"); do
-  for mode in plain rot; do
+  for mode in $MODES; do
     for n in $COUNTS; do
       for k in "${!PROGRAMS[@]}"; do
         exe="$BUILD/bench/${PROGRAMS[$k]}"
