@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace zarvo {
@@ -30,9 +31,8 @@ class IdList {
 
   // The first record with the key, or null.
   Record* Find(int key) const {
-    for (Node* n = head_; n; n = n->next)
-      if (n->key == key) return n->record.get();
-    return nullptr;
+    auto it = first_.find(key);
+    return it == first_.end() ? nullptr : it->second->record.get();
   }
   bool Contains(int key) const { return Find(key) != nullptr; }
 
@@ -48,6 +48,7 @@ class IdList {
     auto* node = new Node{key, std::move(record), tail_, nullptr};
     (tail_ ? tail_->next : head_) = node;
     tail_ = node;
+    first_.emplace(key, node);  // keeps an earlier node with the key as the first
     ++count_;
     return node->record.get();
   }
@@ -55,16 +56,20 @@ class IdList {
   // Unlinks the first node with the key and hands its record back to the caller (null when
   // there is none), so that the owner can release what the record holds.
   std::unique_ptr<Record> Remove(int key) {
-    for (Node* n = head_; n; n = n->next) {
-      if (n->key != key) continue;
-      (n->prev ? n->prev->next : head_) = n->next;
-      (n->next ? n->next->prev : tail_) = n->prev;
-      std::unique_ptr<Record> record = std::move(n->record);
-      delete n;
-      --count_;
-      return record;
-    }
-    return nullptr;
+    auto it = first_.find(key);
+    if (it == first_.end()) return nullptr;
+    Node* n = it->second;
+    // A later node with the same key (left by the early give-up) becomes the first.
+    Node* later = n->next;
+    while (later && later->key != key) later = later->next;
+    if (later) it->second = later;
+    else first_.erase(it);
+    (n->prev ? n->prev->next : head_) = n->next;
+    (n->next ? n->next->prev : tail_) = n->prev;
+    std::unique_ptr<Record> record = std::move(n->record);
+    delete n;
+    --count_;
+    return record;
   }
 
   void Clear() {
@@ -75,6 +80,7 @@ class IdList {
       n = next;
     }
     head_ = tail_ = nullptr;
+    first_.clear();
     count_ = 0;
   }
 
@@ -92,6 +98,7 @@ class IdList {
  private:
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
+  std::unordered_map<int, Node*> first_;  // key -> its first node in list order
   std::size_t count_ = 0;
 };
 

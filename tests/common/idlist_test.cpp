@@ -68,6 +68,18 @@ TEST(IdList, FindReturnsTheFirstNodeWithTheKey) {
   EXPECT_EQ(list.Find(3), nullptr);
 }
 
+TEST(IdList, RemovingTheFirstOfTwoEqualKeysFindsTheSecond) {
+  IdList<Item> list;
+  for (int k : {2, 6, 4}) list.AddOrReplace(k, std::make_unique<Item>(Item{k * 10}));
+  list.AddOrReplace(4, std::make_unique<Item>(Item{41}));  // a second node with key 4
+  EXPECT_EQ(list.Remove(4)->value, 40);
+  ASSERT_NE(list.Find(4), nullptr);
+  EXPECT_EQ(list.Find(4)->value, 41);
+  EXPECT_EQ(list.Remove(4)->value, 41);
+  EXPECT_EQ(list.Find(4), nullptr);
+  EXPECT_EQ(Keys(list), (std::vector<int>{2, 6}));
+}
+
 TEST(IdList, RemoveUnlinksFirstMatchAndHandsBackTheRecord) {
   IdList<Item> list;
   for (int k : {1, 2, 3}) list.AddOrReplace(k, std::make_unique<Item>(Item{k * 10}));
