@@ -43,21 +43,21 @@ std::vector<std::vector<uint8_t>> SeedCorpus() {
   cube.data.assign(6 * 3 * 16, 0x5A);
   seeds.push_back(test::BuildDds(cube));
   for (int bpp : {1, 4, 8}) {
-    test::BmpSpec s = test::Bmp(7, 3, bpp);
+    test::BmpLayout s = test::Bmp(7, 3, bpp);
     for (int i = 0; i < (1 << bpp); ++i) s.palette.push_back(uint32_t(i * 0x010203));
     s.pixels.assign(4 * 3 * (bpp == 8 ? 2 : 1), 0x21);
     seeds.push_back(test::BuildBmp(s));
   }
-  test::BmpSpec rle8 = test::Bmp(6, 3, 8, 1);
+  test::BmpLayout rle8 = test::Bmp(6, 3, 8, 1);
   rle8.palette = {0x102030, 0x405060, 0x708090};
   rle8.pixels = {3, 1, 0, 3, 0, 1, 2, 0, 0, 0, 0, 2, 1, 1, 2, 2, 0, 1};
   seeds.push_back(test::BuildBmp(rle8));
-  test::BmpSpec rle4 = rle8;
+  test::BmpLayout rle4 = rle8;
   rle4.bpp = 4;
   rle4.compression = 2;
   rle4.pixels = {5, 0x12, 0, 0, 0, 4, 0x21, 0x02, 0, 2, 1, 0, 2, 0x11, 0, 1};
   seeds.push_back(test::BuildBmp(rle4));
-  test::BmpSpec bitfields = test::Bmp(5, 2, 16, 3);
+  test::BmpLayout bitfields = test::Bmp(5, 2, 16, 3);
   bitfields.masks = {0xF800, 0x7E0, 0x1F, 0};
   bitfields.pixels.assign(12 * 2, 0xA5);
   seeds.push_back(test::BuildBmp(bitfields));

@@ -15,7 +15,7 @@ inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
-struct BmpSpec {
+struct BmpLayout {
   int width = 0;
   int height = 0;  // positive; topDown stores it negated
   int bpp = 24;
@@ -28,8 +28,8 @@ struct BmpSpec {
   std::vector<uint8_t> pixels;      // rows in file order, padded
 };
 
-inline BmpSpec Bmp(int width, int height, int bpp, uint32_t compression = 0) {
-  BmpSpec s;
+inline BmpLayout Bmp(int width, int height, int bpp, uint32_t compression = 0) {
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bpp = bpp;
@@ -37,7 +37,7 @@ inline BmpSpec Bmp(int width, int height, int bpp, uint32_t compression = 0) {
   return s;
 }
 
-inline std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> BuildBmp(const BmpLayout& s) {
   std::vector<uint8_t> info;
   Put32(info, uint32_t(s.headerSize));
   if (s.headerSize == 12) {

@@ -70,7 +70,7 @@ class TexfileDeviceTest : public ::testing::Test {
 
 // 5 x 3, 24-bit: black at (0, 0), the rest coloured by position.
 std::vector<uint8_t> SmallBmp() {
-  test::BmpSpec s = test::Bmp(5, 3, 24);
+  test::BmpLayout s = test::Bmp(5, 3, 24);
   s.pixels.assign(16 * 3, 0);
   for (int r = 0; r < 3; ++r)
     for (int x = 0; x < 5; ++x) {
