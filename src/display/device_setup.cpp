@@ -21,6 +21,13 @@ DisplayState& State() {
 
 namespace {
 
+// Shows the message, stores the code and reports the failure.
+bool Fail(const char* message, int code) {
+  RuntimeErrorMessage(message);
+  RaiseRuntimeError(code);
+  return false;
+}
+
 constexpr Format kEnumeratedFormats[] = {FMT_X8R8G8B8, FMT_A8R8G8B8, FMT_X1R5G5B5,
                                          FMT_A1R5G5B5, FMT_R5G6B5,   FMT_A2R10G10B10};
 
@@ -142,9 +149,7 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
 bool Setup() {
   DisplayState& s = State();
   if (!s.d3d) {
-    RuntimeErrorMessage("Invalid D3D pointer for Setup ( )");
-    RaiseRuntimeError(1510);
-    return false;
+    return Fail("Invalid D3D pointer for Setup ( )", 1510);
   }
   PresentParameters p;
   p.BackBufferWidth = static_cast<uint32_t>(s.width);
@@ -236,28 +241,20 @@ void Destructor() {
 bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable) {
   DisplayState& s = State();
   if (width < 1 || height < 1) {
-    RuntimeErrorMessage("Invalid display resolution");
-    RaiseRuntimeError(1501);
-    return false;
+    return Fail("Invalid display resolution", 1501);
   }
   if (depth == 0) {
     depth = s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format);
     if (s.core) s.core->displayDepth = depth;
   }
   if (depth == 24) {
-    RuntimeErrorMessage("Invalid bit depth specified");
-    RaiseRuntimeError(1514);
-    return false;
+    return Fail("Invalid bit depth specified", 1514);
   }
   if (depth != 16 && depth != 32) {
-    RuntimeErrorMessage("Invalid bit depth specified");
-    RaiseRuntimeError(1502);
-    return false;
+    return Fail("Invalid bit depth specified", 1502);
   }
   if (windowed > 1 || windowed < 0) {
-    RuntimeErrorMessage("Invalid display mode specified");
-    RaiseRuntimeError(1503);
-    return false;
+    return Fail("Invalid display mode specified", 1503);
   }
 
   // An exact mode, else the first mode larger in both directions; the frame is then presented
@@ -294,14 +291,10 @@ bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowe
     case 1: case 2: vertexFlag = D3DCREATE_SOFTWARE_VERTEXPROCESSING; break;
     case 64: case 32: vertexFlag = static_cast<uint32_t>(vertexMode); break;
     default:
-      RuntimeErrorMessage("Unknown vertex processing mode");
-      RaiseRuntimeError(1508);
-      return false;
+      return Fail("Unknown vertex processing mode", 1508);
   }
   if (lockable > 1 || lockable < 0) {
-    RuntimeErrorMessage("Invalid lockable flag");
-    RaiseRuntimeError(1509);
-    return false;
+    return Fail("Invalid lockable flag", 1509);
   }
 
   s.width = backWidth;

@@ -173,7 +173,9 @@ TEST_F(DisplayTest, ScreenFpsAtASteady66) {
   for (int frame = 0; frame < 140; ++frame) {
     display::BeginFrameScene();
     fps = GetScreenFps();
-    if (frame < 60) EXPECT_EQ(fps, 0);
+    if (frame < 60) {
+      EXPECT_EQ(fps, 0);
+    }
     clock.AdvanceMicroseconds(frame % 2 ? 15152 : 15151);  // 1/66 s
     display::EndFrameScene();
   }
