@@ -796,6 +796,20 @@ HRESULT Device::UpdateTexture(BaseTexture* source, BaseTexture* dest) {
 
 void Device::Untrack(Resource* resource) { resources_.erase(resource); }
 
+bool Device::HasSurface(const void* surface) const {
+  if (!surface) return false;
+  if (surface == backBuffer_.get() || surface == autoDepthStencil_.get()) return true;
+  for (const Resource* r : resources_) {
+    if (const auto* s = dynamic_cast<const Surface*>(r)) {
+      if (s == surface) return true;
+    } else if (const auto* t = dynamic_cast<const BaseTexture*>(r)) {
+      for (const auto& level : t->surfaces_)
+        if (level.get() == surface) return true;
+    }
+  }
+  return false;
+}
+
 void Device::OnSurfaceGone(Surface* surface) {
   if (surface == renderTarget_) {
     FlushBatch();

@@ -186,6 +186,11 @@ class Device {
   // Size of one vertex of a flexible vertex format (0 when the format is invalid).
   static uint32_t VertexSize(uint32_t fvf);
 
+  // Whether a surface of this device still exists at that address (the back buffer, the
+  // automatic depth-stencil surface, a standalone surface or a texture level). Only compares
+  // addresses, so a borrowed pointer held across calls can be checked before it is used.
+  bool HasSurface(const void* surface) const;
+
  private:
   friend class Direct3D;
   friend class Resource;
