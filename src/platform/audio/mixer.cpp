@@ -14,6 +14,10 @@ namespace {
 
 std::atomic<OutputMode> g_outputMode{OutputMode::Device};
 
+// The device streams without a named device go to (see AddStreamToCurrentOutput).
+std::mutex g_currentMutex;
+std::weak_ptr<MixerCore> g_current;
+
 // Rates a buffer's format may have (the frequency control is held to DSBFREQUENCY_MAX).
 constexpr uint32_t kMinFormatRate = 100;
 constexpr uint32_t kMaxFormatRate = 200000;
@@ -66,6 +70,7 @@ struct Voice {
 struct MixerCore {
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<Voice>> voices;
+  std::vector<std::shared_ptr<StreamSource>> streams;
   ListenerParams pending, active;
   WaveFormat primary = MakePcmFormat(2, 22050, 16);
   int outputRate = 22050;
@@ -174,12 +179,41 @@ struct MixerCore {
         }
       }
     }
+    for (const auto& stream : streams) stream->Render(accumulator.data(), frames, outputRate);
     for (std::size_t i = 0; i < accumulator.size(); ++i) {
       const float s = std::round(accumulator[i] * 32768.0f);
       out[i] = std::isfinite(s) ? static_cast<int16_t>(std::clamp(s, -32768.0f, 32767.0f)) : 0;
     }
   }
 };
+
+// --- StreamLink ----------------------------------------------------------------------------
+
+StreamLink::StreamLink(std::shared_ptr<MixerCore> core, std::shared_ptr<StreamSource> source)
+    : core_(std::move(core)), source_(std::move(source)) {
+  std::lock_guard lock(core_->mutex);
+  core_->streams.push_back(source_);
+}
+
+StreamLink::~StreamLink() {
+  std::lock_guard lock(core_->mutex);
+  std::erase(core_->streams, source_);
+}
+
+int StreamLink::OutputRate() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->outputRate;
+}
+
+std::unique_ptr<StreamLink> AddStreamToCurrentOutput(std::shared_ptr<StreamSource> source) {
+  std::shared_ptr<MixerCore> core;
+  {
+    std::lock_guard lock(g_currentMutex);
+    core = g_current.lock();
+  }
+  if (!core || !source) return nullptr;
+  return std::make_unique<StreamLink>(std::move(core), std::move(source));
+}
 
 // --- SoundBuffer ---------------------------------------------------------------------------
 
@@ -431,10 +465,21 @@ std::unique_ptr<SoundDevice> SoundDevice::Create() {
   if (mode == OutputMode::Unavailable) return nullptr;
   std::unique_ptr<SoundDevice> device(new SoundDevice(std::make_shared<MixerCore>()));
   if (mode == OutputMode::Device && !device->OpenOutput(device->core_->primary.samplesPerSec)) return nullptr;
+  std::lock_guard lock(g_currentMutex);
+  g_current = device->core_;
   return device;
 }
 
-SoundDevice::~SoundDevice() { CloseOutput(); }
+SoundDevice::~SoundDevice() {
+  CloseOutput();
+  std::lock_guard lock(g_currentMutex);
+  if (g_current.lock() == core_) g_current.reset();
+}
+
+std::unique_ptr<StreamLink> SoundDevice::AddStream(std::shared_ptr<StreamSource> source) {
+  if (!source) return nullptr;
+  return std::make_unique<StreamLink>(core_, std::move(source));
+}
 
 bool SoundDevice::OpenOutput(int rate) {
   if (!audioInitialised_) {

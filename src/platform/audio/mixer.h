@@ -19,6 +19,36 @@ struct MixerCore;
 struct Voice;
 class SoundBuffer3D;
 
+// A source whose samples are made while the mix runs (streamed music, CD audio).
+class StreamSource {
+ public:
+  virtual ~StreamSource() = default;
+  // Adds `frames` stereo frames at `rate` Hz into `mix` (interleaved left, right; full scale
+  // 1.0). Runs on the output thread inside the mix with the device locked: keep the work per
+  // call bounded and never call back into the device.
+  virtual void Render(float* mix, int frames, int rate) = 0;
+};
+
+// Keeps a stream in a device's mix. Dropping it takes the stream out; once the destructor has
+// returned, Render is not running and will not run again. It keeps the mix state alive, so it
+// may outlive the device (the stream is then simply no longer heard).
+class StreamLink {
+ public:
+  StreamLink(std::shared_ptr<MixerCore> core, std::shared_ptr<StreamSource> source);
+  ~StreamLink();
+  StreamLink(const StreamLink&) = delete;
+  StreamLink& operator=(const StreamLink&) = delete;
+  int OutputRate() const;
+
+ private:
+  std::shared_ptr<MixerCore> core_;
+  std::shared_ptr<StreamSource> source_;
+};
+
+// Adds a stream to the process's current output: the most recently created SoundDevice that
+// still exists (as the system mixer would be for a media player). Null when there is none.
+std::unique_ptr<StreamLink> AddStreamToCurrentOutput(std::shared_ptr<StreamSource> source);
+
 // How SoundDevice::Create gets its output. Tests choose Manual (no device; they call Mix) or
 // Unavailable (creation fails, as on a machine without sound).
 enum class OutputMode { Device, Manual, Unavailable };
@@ -117,6 +147,8 @@ class SoundDevice {
   HRESULT CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<SoundBuffer>* buffer);
   HRESULT DuplicateSoundBuffer(const SoundBuffer& original, std::unique_ptr<SoundBuffer>* duplicate);
   Listener3D& Listener() { return listener_; }
+  // Mixes `source` with the buffers until the returned link is dropped.
+  std::unique_ptr<StreamLink> AddStream(std::shared_ptr<StreamSource> source);
 
   int OutputRate() const;
   bool HasOutputDevice() const;
