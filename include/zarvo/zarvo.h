@@ -1,6 +1,7 @@
 // Zarvo: every command of the engine.
 #pragma once
 
+#include "zarvo/bitmaps.h"
 #include "zarvo/core.h"
 #include "zarvo/display.h"
 #include "zarvo/files.h"
