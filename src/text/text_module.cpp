@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "display/module.h"
+#include "drawing/module.h"
 #include "text/text_state.h"
 #include "zarvo/core.h"
 
@@ -81,12 +82,16 @@ int PumpThroughCore() { return zarvo::ProcessMessagesAndUpdate(); }
 void DrawFrameThroughCore() { zarvo::RenderFrameOnly(); }
 
 // Binds the display's device and the core's services the console uses, where nobody bound
-// others; the 2D module's copy and box fill stay unbound until that module exists.
+// others; the 2D module's copy and box fill only while that module runs (without it the
+// console does not scroll).
 void BindDefaults() {
   Module& m = M();
   if (!m.deviceAccessor) m.deviceAccessor = &display::GetDisplayDevice;
   ConsoleServices& sv = m.services;
   if (!sv.ClearScreenToColour) sv.ClearScreenToColour = &ClearScreenThroughDisplay;
+  if (!sv.CopyArea || sv.CopyArea == &drawing::CopyArea)
+    sv.CopyArea = drawing::IsRunning() ? &drawing::CopyArea : nullptr;
+  if (!sv.DrawBox || sv.DrawBox == &drawing::DrawBox) sv.DrawBox = drawing::IsRunning() ? &drawing::DrawBox : nullptr;
   if (!sv.ClearTypedText) sv.ClearTypedText = &ClearTypedTextThroughCore;
   if (!sv.DisplayConstructed) sv.DisplayConstructed = &IsDisplayConstructed;
   if (!sv.DrawFrame) sv.DrawFrame = &DrawFrameThroughCore;
