@@ -85,7 +85,8 @@ void CopyBitmapRect(int fromBitmap, int left, int top, int right, int bottom, in
   if (source == dest) {
     if (s.device->CreateRenderTarget(source->Width(), source->Height(), source->GetFormat(), gfx::D3DMULTISAMPLE_NONE,
                                      0, 1, &temporary) != gfx::D3D_OK ||
-        !temporary || s.device->StretchRect(source, nullptr, temporary.get(), nullptr, gfx::D3DTEXF_NONE) != gfx::D3D_OK)
+        !temporary ||
+        s.device->StretchRect(source, nullptr, temporary.get(), nullptr, gfx::D3DTEXF_NONE) != gfx::D3D_OK)
       return;
     source = temporary.get();
   }

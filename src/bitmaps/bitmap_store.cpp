@@ -332,7 +332,8 @@ void LoadBitmap(const char* file, int bitmap) {
     // The bitmap keeps its size: the picture's top-left part lands on it.
     const gfx::Rect area = WholeRect(*existing, *target);
     const gfx::Rect copy{0, 0, std::min(whole.right, area.right), std::min(whole.bottom, area.bottom)};
-    if (copy.right > 0 && copy.bottom > 0) s.device->StretchRect(picture.get(), &copy, target, &copy, gfx::D3DTEXF_NONE);
+    if (copy.right > 0 && copy.bottom > 0)
+      s.device->StretchRect(picture.get(), &copy, target, &copy, gfx::D3DTEXF_NONE);
   } else {
     std::unique_ptr<BitmapEntry> entry = NewEntry(whole.right, whole.bottom);
     if (!entry) return;

@@ -26,7 +26,9 @@ namespace {
 using BitmapStoreTest = BitmapTest;
 
 // A picture whose every pixel tells where it is.
-uint32_t Where(int x, int y) { return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t((x >> 8) * 16 + (y >> 8)); }
+uint32_t Where(int x, int y) {
+  return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t((x >> 8) * 16 + (y >> 8));
+}
 
 gfx::Surface* DeviceTarget(gfx::Device* d) {
   gfx::Surface* s = nullptr;
@@ -234,7 +236,8 @@ TEST_F(BitmapStoreTest, DrawingWhileABitmapIsCurrentLandsInTheBitmapAndNotOnTheS
   gfx::LockedRect lr{};
   ASSERT_EQ(red->LockRect(0, &lr, nullptr, 0), gfx::D3D_OK);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = 0xFFFF0000u;
+    for (int x = 0; x < 16; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = 0xFFFF0000u;
   red->UnlockRect(0);
 
   SetBitmapFormat(gfx::FMT_A8R8G8B8);

@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint32_t Pattern(int x, int y) { return 0xFF000000u | uint32_t(x * 37) << 16 | uint32_t(y * 53) << 8 | uint32_t(x ^ y); }
+uint32_t Pattern(int x, int y) {
+  return 0xFF000000u | uint32_t(x * 37) << 16 | uint32_t(y * 53) << 8 | uint32_t(x ^ y);
+}
 
 // 32-bit pixels of the top-left width x height of a locked surface.
 std::vector<uint32_t> Read(gfx::Surface* surface, int width, int height) {
@@ -68,7 +70,8 @@ TEST_F(PixelRoundTripTest, BitmapToBlockToNewBitmapKeepsEveryPixel) {
   gfx::LockedRect lr{};
   ASSERT_EQ(surface->LockRect(&lr, nullptr, 0), gfx::D3D_OK);
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 7; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = Pattern(x, y);
+    for (int x = 0; x < 7; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = Pattern(x, y);
   surface->UnlockRect();
   const std::vector<uint32_t> original = Read(surface, 7, 5);
 
@@ -109,7 +112,8 @@ TEST_F(PixelRoundTripTest, ImageToBlockToNewImageKeepsEveryPixel) {
   gfx::SurfacePixels view = picture.View(0);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x)
-      reinterpret_cast<uint32_t*>(view.bits + y * view.pitch)[x] = (Pattern(x, y) & 0x00FFFFFFu) | uint32_t(x * 19) << 24;
+      reinterpret_cast<uint32_t*>(view.bits + y * view.pitch)[x] = (Pattern(x, y) & 0x00FFFFFFu) | uint32_t(x * 19)
+                                                                                                       << 24;
   std::vector<uint8_t> bytes;
   ASSERT_EQ(gfx::EncodeImage(gfx::IFF_PNG, picture, bytes), gfx::ImageResult::Ok);
   const std::string file = (folder / "alpha.png").string();
