@@ -74,7 +74,10 @@ int CdAudio::SendString(const char* command, char* answer, std::size_t answerSiz
                      (t.size() == 4 && t[0] == "play" && t[2] == "from") ||
                      (t.size() == 6 && t[0] == "play" && t[2] == "from" && t[4] == "to");
   if (!known) return MCIERR_UNRECOGNIZED_COMMAND;
-  if (!open_) return MCIERR_INVALID_DEVICE_NAME;
+  if (!open_) {
+    if (t[0] == "close") return MCIERR_INVALID_DEVICE_NAME;
+    Open();  // a command to a closed device opens it first
+  }
 
   if (t[0] == "set") {
     tmsf_ = true;

@@ -1,7 +1,8 @@
 // The CD audio device of the media control interface, as a virtual disc: the playable sound
 // files of a folder (named by ZARVO_CD_FOLDER), in name order, are its tracks. It answers the
 // command strings a program sends to "cdaudio" with media-control results: 0 for success,
-// an MCIERR_ value otherwise, and any answer copied into the caller's buffer.
+// an MCIERR_ value otherwise, and any answer copied into the caller's buffer. Like the
+// media control interface, a command sent to the closed device opens it first.
 #pragma once
 
 #include <cstddef>

@@ -54,7 +54,6 @@ class CdAudioTest : public MediaTest {
 };
 
 TEST_F(CdAudioTest, TracksAreTheFolderFilesInNameOrder) {
-  EXPECT_EQ(Send("status cdaudio number of tracks"), MCIERR_INVALID_DEVICE_NAME);  // not open yet
   ASSERT_EQ(Send("open cdaudio"), 0);
   EXPECT_EQ(Send("open cdaudio"), MCIERR_DEVICE_OPEN);
   EXPECT_EQ(Send("set cdaudio time format tmsf"), 0);
@@ -104,9 +103,12 @@ TEST_F(CdAudioTest, PauseResumeStopAndClose) {
   EXPECT_EQ(Ask("status cdaudio mode"), "stopped");
   EXPECT_TRUE(Silent(Mix(100)));
   EXPECT_EQ(Send("close cdaudio"), 0);
-  EXPECT_EQ(Send("status cdaudio mode"), MCIERR_INVALID_DEVICE_NAME);
   EXPECT_EQ(Send("close cdaudio"), MCIERR_INVALID_DEVICE_NAME);
   EXPECT_EQ(Send("open cdaudio"), 0);  // and open again
+  EXPECT_EQ(Send("close cdaudio"), 0);
+  // Any other command opens the closed device first.
+  EXPECT_EQ(Ask("status cdaudio number of tracks"), "12");
+  EXPECT_EQ(Send("open cdaudio"), MCIERR_DEVICE_OPEN);
 }
 
 TEST_F(CdAudioTest, AnswersNeverOverflowTheCallersBuffer) {
