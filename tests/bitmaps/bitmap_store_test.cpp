@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bitmap_fixture.h"
 #include "bitmaps/module.h"
@@ -177,6 +179,30 @@ TEST_F(BitmapStoreTest, FilesThatCannotBeLoadedRaise1003AndChangeNothing) {
   EXPECT_EQ(BitmapExists(3), 0);
   EXPECT_EQ(Pixel(1, 3, 3), 0xFF445566u);
   EXPECT_EQ(bitmaps::BitmapCount(), 2);
+}
+
+// What the media hooks saw, in order.
+std::vector<std::string> g_mediaCalls;
+std::string g_realPath;
+
+TEST_F(BitmapStoreTest, LoadsAreBracketedByTheMediaHooks) {
+  g_realPath = WriteImageFile("real.bmp", gfx::IFF_BMP, 4, 4, Where);
+  g_mediaCalls.clear();
+  const CoreData saved = core();
+  core().ResolveMediaPath = [](char* name) {
+    g_mediaCalls.push_back(std::string("resolve ") + name);
+    std::snprintf(name, 260, "%s", g_realPath.c_str());
+  };
+  core().PrepareMediaFile = [](const char* name) { g_mediaCalls.push_back(std::string("prepare ") + name); };
+  core().ReleaseMediaFile = [](const char* name) { g_mediaCalls.push_back(std::string("release ") + name); };
+  LoadBitmap("alias.bmp", 1);
+  core().ResolveMediaPath = saved.ResolveMediaPath;
+  core().PrepareMediaFile = saved.PrepareMediaFile;
+  core().ReleaseMediaFile = saved.ReleaseMediaFile;
+  EXPECT_EQ(errorCode(), 0);
+  EXPECT_EQ(BitmapWidth(1), 4);
+  EXPECT_EQ(g_mediaCalls,
+            (std::vector<std::string>{"resolve alias.bmp", "prepare " + g_realPath, "release " + g_realPath}));
 }
 
 TEST_F(BitmapStoreTest, ErrorTable) {
