@@ -4,7 +4,6 @@
 // past its end; mirror, fade and blur handle 2- and 4-byte pixels and leave others alone.
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "bitmaps/bitmap_state.h"
@@ -143,27 +142,43 @@ void BlurBitmap(int bitmap, int radius) {
   const int w = t.rect.right, h = t.rect.bottom, bytes = t.bytes;
   SurfaceLock lock(t.surface, &t.rect, 0);
   if (!lock.Ok()) return;
-  // Every average reads the pixels as they were before the pass.
-  std::vector<uint32_t> before(size_t(w) * size_t(h));
+  // The window clipped to the bitmap is a rectangle, so its sums are sums of row sums: each
+  // source row is summed across once, and a pixel adds up at most nine of those. Row sums are
+  // kept for the last `span` rows only; every row is summed before it is overwritten, so all
+  // averages read the pixels as they were before the pass.
+  const int span = hi - lo + 1;
+  std::vector<Channels> rowSums(size_t(span) * size_t(w));
+  const auto sumsOf = [&](int row) { return rowSums.data() + size_t(row % span) * size_t(w); };
+  int summed = -1;  // the last source row summed
   for (int y = 0; y < h; ++y) {
-    const uint8_t* row = lock.Row(y);
-    for (int x = 0; x < w; ++x) before[size_t(y) * w + x] = ReadPixel(row + size_t(x) * bytes, bytes);
-  }
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = lock.Row(y);
-    for (int x = 0; x < w; ++x) {
-      Channels sum;
-      uint32_t count = 0;
-      for (int j = std::max(lo, -y); j <= hi && y + j < h; ++j) {
-        for (int i = std::max(lo, -x); i <= hi && x + i < w; ++i) {
-          const Channels c = Split(before[size_t(y + j) * w + (x + i)], bytes);
+    const int top = std::max(0, y + lo), bottom = std::min(h - 1, y + hi);
+    while (summed < bottom) {
+      ++summed;
+      const uint8_t* row = lock.Row(summed);
+      Channels* out = sumsOf(summed);
+      for (int x = 0; x < w; ++x) {
+        Channels sum;
+        for (int i = std::max(0, x + lo); i <= std::min(w - 1, x + hi); ++i) {
+          const Channels c = Split(ReadPixel(row + size_t(i) * bytes, bytes), bytes);
           sum.a += c.a;
           sum.r += c.r;
           sum.g += c.g;
           sum.b += c.b;
-          ++count;
         }
+        out[x] = sum;
       }
+    }
+    uint8_t* row = lock.Row(y);
+    for (int x = 0; x < w; ++x) {
+      Channels sum;
+      for (int r = top; r <= bottom; ++r) {
+        const Channels& c = sumsOf(r)[x];
+        sum.a += c.a;
+        sum.r += c.r;
+        sum.g += c.g;
+        sum.b += c.b;
+      }
+      const uint32_t count = uint32_t(std::min(w - 1, x + hi) - std::max(0, x + lo) + 1) * uint32_t(bottom - top + 1);
       const Channels average{sum.a / count, sum.r / count, sum.g / count, sum.b / count};
       WritePixel(row + size_t(x) * bytes, bytes, Pack(average, bytes));
     }

@@ -111,6 +111,48 @@ TEST_F(PixelPassTest, BlurAveragesTheWindowAroundEachPixel) {
   EXPECT_EQ(errorCode(), 0);
 }
 
+// The average over the clipped window, pixel by pixel, as the pass is defined.
+std::vector<uint32_t> ReferenceBlur(const std::vector<uint32_t>& in, int w, int h, int radius, bool wide) {
+  const int lo = -(radius / 2), hi = lo + radius - 1;
+  const int shifts[4] = {24, 16, 8, 0}, masks16[4] = {0, 0x1F, 0x3F, 0x1F}, shifts16[4] = {0, 11, 5, 0};
+  std::vector<uint32_t> out(in.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t sums[4] = {}, count = 0;
+      for (int j = lo; j <= hi; ++j)
+        for (int i = lo; i <= hi; ++i) {
+          if (x + i < 0 || x + i >= w || y + j < 0 || y + j >= h) continue;
+          const uint32_t v = in[size_t(y + j) * w + (x + i)];
+          for (int c = 0; c < 4; ++c) sums[c] += wide ? (v >> shifts[c]) & 0xFF : (v >> shifts16[c]) & masks16[c];
+          ++count;
+        }
+      uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= (sums[c] / count) << (wide ? shifts[c] : shifts16[c]);
+      out[size_t(y) * w + x] = v;
+    }
+  return out;
+}
+
+TEST_F(PixelPassTest, BlurMatchesTheWindowAverageForEveryRadius) {
+  uint32_t seed = 12345;
+  const auto random = [&seed](int, int) { return seed = seed * 1664525u + 1013904223u; };
+  for (int radius = 2; radius <= 9; ++radius) {
+    CreateBitmap(1, 23, 17);
+    Fill(1, random);
+    const std::vector<uint32_t> before = Pixels(1);
+    BlurBitmap(1, radius);
+    EXPECT_EQ(Pixels(1), ReferenceBlur(before, 23, 17, radius, true)) << radius;
+  }
+  SetBitmapFormat(gfx::FMT_R5G6B5);
+  for (int radius : {2, 5, 9}) {
+    CreateBitmap(2, 11, 3);
+    Fill(2, [&random](int x, int y) { return random(x, y) & 0xFFFF; });
+    const std::vector<uint32_t> before = Pixels(2);
+    BlurBitmap(2, radius);
+    EXPECT_EQ(Pixels(2), ReferenceBlur(before, 11, 3, radius, false)) << radius;
+  }
+}
+
 TEST_F(PixelPassTest, RectangleCopiesUnscaledScaledAndWithinOneBitmap) {
   CreateBitmap(1, 8, 8);
   Fill(1, Unique);
