@@ -3,11 +3,13 @@
 #include "bitmaps/module.h"
 #include "core/module_hooks.h"
 #include "display/display_commands.h"
+#include "drawing/module.h"
 #include "files/module.h"
 #include "images/module.h"
 #include "input/module.h"
 #include "maths/module.h"
 #include "memoryblocks/module.h"
+#include "music/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
 #include "text/module.h"
@@ -25,6 +27,8 @@ void Add(ModuleHooks& hooks, ModuleId id, Entry entry) {
 void FillModuleHooks(ModuleHooks& hooks) {
   hooks = ModuleHooks{};
   display::RegisterHooks(hooks);
+
+  Add(hooks, ModuleId::TwoD, drawing::EntryPoints);
 
   Add(hooks, ModuleId::Text, text::EntryPoints);
   hooks.SelectTextFont = &text::SelectTextFontWithSet;  // the start-up font: face and character set
@@ -44,6 +48,9 @@ void FillModuleHooks(ModuleHooks& hooks) {
 
   Add(hooks, ModuleId::Sounds, sound::EntryPoints);
   hooks.UpdateSounds = &sound::UpdateSounds;
+
+  Add(hooks, ModuleId::Music, music::EntryPoints);
+  hooks.MusicUpdate = &music::Update;
 
   Add(hooks, ModuleId::Files, files::EntryPoints);
   Add(hooks, ModuleId::MemoryBlocks, memblocks::EntryPoints);
