@@ -291,11 +291,15 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTextureSubImage2D(gammaTexture_, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_SHORT, rgb.data());
     gammaDirty_ = false;
+    gammaIdentity_ = true;
+    for (int i = 0; i < 256; ++i)
+      if (gamma_.red[i] != i * 257 || gamma_.green[i] != i * 257 || gamma_.blue[i] != i * 257) gammaIdentity_ = false;
   }
   if (ww != frontWidth_ || wh != frontHeight_) {
     if (frontTexture_) glDeleteTextures(1, &frontTexture_);
     glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
-    glTextureStorage2D(frontTexture_, 1, GL_RGBA8, ww, wh);
+    // No alpha: the window ignores it, and an X8R8G8B8 back buffer copies in without conversion.
+    glTextureStorage2D(frontTexture_, 1, GL_RGB8, ww, wh);
     glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
     glNamedFramebufferDrawBuffer(frontFbo_, GL_COLOR_ATTACHMENT0);
     glNamedFramebufferReadBuffer(frontFbo_, GL_COLOR_ATTACHMENT0);
@@ -305,6 +309,22 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearNamedFramebufferfv(frontFbo_, GL_COLOR, 0, black);
+  }
+  const bool scaled =
+      (src.right - src.left) != (dst.right - dst.left) || (src.bottom - src.top) != (dst.bottom - dst.top);
+  if (!scaled && gammaIdentity_) {
+    // Nothing to map: a plain copy gives the same pixels and is far cheaper than the shader pass.
+    AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
+    glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitNamedFramebuffer(readFbo_, frontFbo_, src.left, src.top, src.right, src.bottom, dst.left, dst.top,
+                           dst.right, dst.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+    glBlitNamedFramebuffer(frontFbo_, 0, 0, 0, ww, wh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(window_);
+    dirty_ = ~0u;
+    return D3D_OK;
   }
   // The front image keeps rows top first, like every surface here.
   glBindFramebuffer(GL_FRAMEBUFFER, frontFbo_);
@@ -323,8 +343,6 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   glUniform4f(presentUniforms_[1], float(dst.left), float(dst.top), float(dst.right - dst.left),
               float(dst.bottom - dst.top));
   glUniform2f(presentUniforms_[2], float(backBuffer_->Width()), float(backBuffer_->Height()));
-  const bool scaled =
-      (src.right - src.left) != (dst.right - dst.left) || (src.bottom - src.top) != (dst.bottom - dst.top);
   glSamplerParameteri(presentSampler_, GL_TEXTURE_MIN_FILTER, scaled ? GL_LINEAR : GL_NEAREST);
   glSamplerParameteri(presentSampler_, GL_TEXTURE_MAG_FILTER, scaled ? GL_LINEAR : GL_NEAREST);
   glBindTextureUnit(0, backBuffer_->glTexture_);

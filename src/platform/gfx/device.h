@@ -337,6 +337,7 @@ class Device {
   int32_t frontWidth_ = 0, frontHeight_ = 0;
   int32_t presentUniforms_[3] = {-1, -1, -1};
   bool gammaDirty_ = true;
+  bool gammaIdentity_ = true;  // the ramp maps every level to itself
   std::unique_ptr<ProgramCache> programs_;
   uint32_t currentProgram_ = 0;
   uint32_t vaoFvf_ = ~0u, vaoStride_ = 0;
