@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -45,10 +46,9 @@ class SampledDecoder final : public Decoder {
   }
 
   bool Seek(int64_t frame) override {
-    if (frame < 0) return false;
+    if (frame < 0 || !info_.seekable || sf_seek(file_.get(), frame, SEEK_SET) != frame) return false;
     pendingPos_ = pendingFrames_ = 0;
-    if (!info_.seekable) return false;
-    return sf_seek(file_.get(), frame, SEEK_SET) == frame;
+    return true;
   }
 
  private:
@@ -90,6 +90,8 @@ std::string SoundFontPath() {
 }
 
 std::unique_ptr<Decoder> OpenSampledDecoder(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;  // never a device or a pipe
   SF_INFO info{};
   SndFilePtr file(sf_open(path.c_str(), SFM_READ, &info));
   if (!file) return nullptr;
