@@ -116,6 +116,14 @@ TEST_F(MusicTest, ALoopingPieceRestartsWhenItEnds) {
   // And playing a piece that has ended starts it from the beginning.
   PlayMusic(1);
   EXPECT_EQ(Left(1)[0], ramp[0]);
+
+  // An end that no update saw before the piece was stopped and played again is forgotten.
+  Mix(3500);
+  StopMusic(1);
+  PlayMusic(1);
+  Update();
+  EXPECT_EQ(MusicPlaying(1), 1);
+  EXPECT_EQ(Left(1)[0], ramp[0]);
 }
 
 TEST_F(MusicTest, StopRewindsAndPauseKeepsThePlace) {

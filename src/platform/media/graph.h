@@ -33,7 +33,8 @@ class Graph {
   bool Stop();
   PlayState State() const;
 
-  // Media seeking and position.
+  // Media seeking and position. Setting the position drops pending events: they belong to
+  // the run before.
   bool SetPosition(int64_t units);
   int64_t Position() const;
   int64_t Duration() const;  // -1 when unknown

@@ -89,6 +89,7 @@ bool Playback::Seek(int64_t frame) {
   if (!parts_[0]->Seek(frame)) return false;
   for (std::size_t i = 1; i < parts_.size(); ++i) parts_[i]->Seek(0);
   Restart();
+  events_.clear();  // they told of the run before the seek
   consumed_ = frame;
   return true;
 }

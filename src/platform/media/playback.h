@@ -35,7 +35,7 @@ class Playback final : public audio::StreamSource {
   PlayState State() const;
   // True once the last part has run out (until the next seek).
   bool AtEnd() const;
-  // Moves to `frame` of the first part.
+  // Moves to `frame` of the first part, dropping the events not yet taken.
   bool Seek(int64_t frame);
   // Frames of the current part played, and that part's rate.
   int64_t Position() const;

@@ -29,9 +29,14 @@ TEST_F(MediaTest, WavPlaysThroughTheMixerSampleForSampleAndCompletes) {
   EXPECT_EQ(graph->State(), PlayState::Running);
   EXPECT_TRUE(Silent(Mix(500)));
 
-  // Rewinding a finished graph that is still running plays it again.
+  // Rewinding a finished graph that is still running plays it again, and a completion not
+  // yet taken goes with the run it ended.
+  Mix(10);
+  ASSERT_TRUE(graph->SetPosition(kUnitsPerSecond / 22050 * 2999));
+  Mix(10);
   ASSERT_TRUE(graph->SetPosition(0));
   EXPECT_FALSE(graph->AtEnd());
+  EXPECT_FALSE(graph->GetEvent(&code));
   EXPECT_EQ(Mix(10)[0], ramp[0]);
 }
 
