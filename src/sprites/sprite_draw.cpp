@@ -1,5 +1,6 @@
 // Drawing sprites: the per-frame queue, immediate pastes and the backdrop.
 #include <algorithm>
+#include <vector>
 
 #include "core/coredata.h"
 #include "images/image_lookups.h"
@@ -46,38 +47,77 @@ void SetDrawStates(gfx::Device& d, bool linear) {
   d.SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
 }
 
+// Quads sharing a texture and blend state go to the device as one triangle list with the
+// triangles a strip of each quad makes, (0, 1, 2) and (1, 3, 2), so the pixels are those of
+// one strip per sprite. 16-bit indices cap a run at 16384 quads.
+constexpr size_t kMaxRunQuads = 16384;
+
+const std::vector<uint16_t>& QuadIndices() {
+  static const std::vector<uint16_t> indices = [] {
+    std::vector<uint16_t> v;
+    v.reserve(kMaxRunQuads * 6);
+    for (size_t q = 0; q < kMaxRunQuads; ++q) {
+      const auto b = static_cast<uint16_t>(q * 4);
+      v.insert(v.end(), {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)});
+    }
+    return v;
+  }();
+  return indices;
+}
+
+void FlushRun(gfx::Device& d, std::vector<SpriteVertex>& run) {
+  if (run.empty()) return;
+  const auto quads = static_cast<uint32_t>(run.size() / 4);
+  d.DrawIndexedPrimitiveUP(gfx::D3DPT_TRIANGLELIST, 0, quads * 4, quads * 2, QuadIndices().data(),
+                           gfx::FMT_INDEX16, run.data(), sizeof(SpriteVertex));
+  run.clear();
+}
+
 // Draws `count` entries with the sprite states; invisible ones are skipped.
 template <typename Next>
 void DrawEntries(gfx::Device& d, size_t count, Next&& entryAt) {
   SpriteState& s = State();
   SetDrawStates(d, s.linearFilter);
+  std::vector<SpriteVertex>& run = s.run;
+  run.clear();
   bool blending = true;
   bool textureSet = false;
   gfx::BaseTexture* bound = nullptr;
+  int lastImage = 0;  // the image whose texture was looked up last in this pass
+  gfx::BaseTexture* lastImageTexture = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const SpriteEntry& e = entryAt(i);
     if (!e.visible) continue;
     const bool wantBlend = e.transparent != 0;
     if (wantBlend != blending) {
+      FlushRun(d, run);
       d.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, wantBlend ? 1 : 0);
       blending = wantBlend;
     }
     gfx::BaseTexture* texture = nullptr;
     bool setTexture = true;
     if (e.image != 0) {
-      texture = images::GetImageTexture(e.image);
+      // Nothing can change an image while the pass draws, so one lookup per run of equal images.
+      if (e.image != lastImage) {
+        lastImage = e.image;
+        lastImageTexture = images::GetImageTexture(e.image);
+      }
+      texture = lastImageTexture;
     } else if (e.texture) {
       texture = e.texture;
     } else {
       setTexture = false;  // a sprite without image or texture draws with what is bound
     }
     if (setTexture && (!textureSet || texture != bound)) {
+      FlushRun(d, run);
       d.SetTexture(0, texture);
       bound = texture;
       textureSet = true;
     }
-    d.DrawPrimitiveUP(gfx::D3DPT_TRIANGLESTRIP, 2, e.vertices.data(), sizeof(SpriteVertex));
+    if (run.size() == kMaxRunQuads * 4) FlushRun(d, run);
+    run.insert(run.end(), e.vertices.begin(), e.vertices.end());
   }
+  FlushRun(d, run);
   d.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
 }
 

@@ -74,6 +74,7 @@ struct QueuedSprite {
 struct SpriteState {
   IdList<SpriteEntry> sprites;
   std::vector<QueuedSprite> queue;
+  std::vector<SpriteVertex> run;  // vertices of the quads drawn together, kept between frames
   int lastQueueLength = 0;
   CoreData* core = nullptr;
   gfx::Device* device = nullptr;
