@@ -3,11 +3,19 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "drawing_fixture.h"
 
 namespace zarvo::drawing::test {
 namespace {
+
+PixelSet OnScreen(const PixelSet& pixels) {
+  PixelSet out;
+  for (const Pixel& p : pixels)
+    if (p.first >= 0 && p.second >= 0 && p.first < 640 && p.second < 480) out.insert(p);
+  return out;
+}
 
 TEST(DrawingColours, PackAndUnpack) {
   struct Case {
@@ -208,12 +216,11 @@ TEST_F(DrawingTest, CirclesFollowTheMidpointWalk) {
         << "radius " << r;
   }
   // Partly off the surface: only the part on it.
-  zarvo::ClearSurface(kBlack);
-  zarvo::DrawCircle(5, 470, 30);
-  PixelSet onSurface;
-  for (const Pixel& p : Offset(ReferenceCircle(30), 5, 470))
-    if (p.first >= 0 && p.second >= 0 && p.first < 640 && p.second < 480) onSurface.insert(p);
-  EXPECT_EQ(PixelsOf(kWhite, 0, 430, 40, 480), onSurface);
+  for (const auto& [cx, cy, r] : {std::tuple{5, 470, 30}, std::tuple{320, 1200, 1000}, std::tuple{-700, -50, 900}}) {
+    zarvo::ClearSurface(kBlack);
+    zarvo::DrawCircle(cx, cy, r);
+    EXPECT_EQ(PixelsOf(kWhite, 0, 0, 640, 480), OnScreen(Offset(ReferenceCircle(r), cx, cy))) << cx << "," << cy;
+  }
 }
 
 TEST_F(DrawingTest, EllipsesFollowTheAngleWalk) {
@@ -235,6 +242,10 @@ TEST_F(DrawingTest, EllipsesFollowTheAngleWalk) {
               Offset(ReferenceEllipse(radii.first, radii.second), 320, 240))
         << radii.first << " x " << radii.second;
   }
+  // Partly off the surface, where the walk skips steps.
+  zarvo::ClearSurface(kBlack);
+  zarvo::DrawEllipse(10, 470, 700, 300);
+  EXPECT_EQ(PixelsOf(kWhite, 0, 0, 640, 480), OnScreen(Offset(ReferenceEllipse(700, 300), 10, 470)));
 }
 
 // Huge radii and far-away centres finish at once and draw only what lies on the surface.
