@@ -3,6 +3,10 @@
 #include "media_fixture.h"
 #include "platform/media/midi_file.h"
 
+// libsndfile 1.2 leaks the Vorbis decoder's setup when it gives up on a damaged Ogg header;
+// that is the library's, not ours, and must not fail sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 namespace zarvo::media::testing {
 namespace {
 
