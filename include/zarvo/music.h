@@ -2,6 +2,9 @@
 // media files (WAV, OGG, FLAC, MP3, MIDI) and tracks of the CD. Pieces play once or loop,
 // stop (rewinding), pause and resume; volume is 0-100, speed a percentage. The end of a piece
 // is noticed after each message pump. Errors are runtime errors 3501-3508.
+// The CD is a folder of sound files named by the environment variable ZARVO_CD_FOLDER (its
+// tracks in name order); MIDI files use the General MIDI sound font named by ZARVO_SOUNDFONT,
+// by default /usr/share/sounds/sf2/FluidR3_GM.sf2.
 #pragma once
 
 namespace zarvo {
