@@ -130,7 +130,8 @@ std::unique_ptr<Decoder> OpenMidiDecoder(const std::string& path, int rate) {
   MidiTiming timing;
   if (!ParseMidiFile(bytes, &timing)) return nullptr;
   SilenceLibraryLog();
-  auto decoder = std::make_unique<MidiDecoder>(std::move(bytes), timing, std::clamp(rate, kMinSynthRate, kMaxSynthRate));
+  const int synthRate = std::clamp(rate, kMinSynthRate, kMaxSynthRate);
+  auto decoder = std::make_unique<MidiDecoder>(std::move(bytes), timing, synthRate);
   if (!decoder->Start()) return nullptr;
   return decoder;
 }

@@ -106,7 +106,8 @@ TEST_F(MediaTest, CompressedFormatsStream) {
     const char* name;
     int format;
   };
-  for (const Case& c : {Case{"t.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS}, Case{"t.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+  for (const Case& c : {Case{"t.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                        Case{"t.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
                         Case{"t.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}}) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteSound(folder_ / c.name, tone, c.format));
