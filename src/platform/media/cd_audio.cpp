@@ -79,10 +79,7 @@ int CdAudio::SendString(const char* command, char* answer, std::size_t answerSiz
     Open();  // a command to a closed device opens it first
   }
 
-  if (t[0] == "set") {
-    tmsf_ = true;
-    return 0;
-  }
+  if (t[0] == "set") return 0;  // positions are always tracks
   if (t[0] == "status" && t[2] == "mode") return Reply(Mode(), answer, answerSize);
   if (t[0] == "status") {
     if (tracks_.empty()) return MCIERR_DEVICE_NOT_READY;
@@ -105,7 +102,6 @@ int CdAudio::SendString(const char* command, char* answer, std::size_t answerSiz
   // close
   Halt();
   open_ = false;
-  tmsf_ = false;
   tracks_.clear();
   return 0;
 }

@@ -58,7 +58,6 @@ class CdAudio {
   void Halt();
 
   bool open_ = false;
-  bool tmsf_ = false;
   std::vector<std::string> tracks_;
   std::shared_ptr<Playback> playback_;
   std::unique_ptr<audio::StreamLink> link_;
