@@ -94,11 +94,7 @@ void DrawGradientBox(int left, int top, int right, int bottom, uint32_t bottomLe
     return;
   void* data = nullptr;
   if (gfx::Failed(buffer->Lock(0, 0, &data, 0)) || !data) return;
-  // Rows whose centres lie on the top edge belong to the box and those on the bottom edge do
-  // not; the device's rasteriser settles such ties the other way round vertically, so the box
-  // is lifted by a fraction of a pixel that no other rounding notices.
-  constexpr float kTieLift = 1.0f / 128.0f;
-  const float l = float(left), t = float(top) - kTieLift, r = float(right), b = float(bottom) - kTieLift;
+  const float l = float(left), t = float(top), r = float(right), b = float(bottom);
   const GradientVertex strip[4] = {{l, b, 10.0f, 1.0f, bottomLeft, 0.0f, 0.0f},
                                    {l, t, 10.0f, 1.0f, topLeft, 0.0f, 0.0f},
                                    {r, b, 10.0f, 1.0f, bottomRight, 0.0f, 0.0f},

@@ -166,11 +166,15 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   s += "out float vFog;\n";
   s += "void main() {\n";
   if (k.pretransformed) {
-    // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's.
+    // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's. With the
+    // upper-left origin GL settles a centre lying exactly on a horizontal edge the other way
+    // round from Direct3D (which fills top edges, not bottom ones), so y moves a little less,
+    // by kTieBias pixel, which only such ties notice.
     s += R"(
+  const float kTieBias = 1.0 / 256.0;
   float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
   vec3 ndc = vec3((inPosition.x + 0.5 - viewport.x) * viewport.z - 1.0,
-                  1.0 - (inPosition.y + 0.5 - viewport.y) * viewport.w,
+                  1.0 - (inPosition.y + 0.5 - kTieBias - viewport.y) * viewport.w,
                   (inPosition.z - depthRange.x) * depthRange.y);
   gl_Position = vec4(ndc * w, w);
 )";
@@ -178,7 +182,7 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
     s += R"(
   vec4 p = worldViewProj * vec4(inPosition.xyz, 1.0);
   p.x += p.w * depthRange.z;
-  p.y -= p.w * depthRange.w;
+  p.y -= p.w * depthRange.w * (1.0 - 2.0 / 256.0);  // half a pixel less the tie bias, as above
   gl_Position = p;
 )";
   }
@@ -265,10 +269,18 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
          " sampler" + std::to_string(i) + ";\n";
   s += "layout(location = 0) out vec4 fragColor;\n";
   s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
+  // The vertex stage moves geometry up by 1/256 pixel to settle edge ties as Direct3D does;
+  // texture coordinates are taken back to where the unmoved geometry puts them, so texels are
+  // still sampled at their centres (a linear filter would otherwise blend in 1/256 of the
+  // neighbour).
+  for (int i = 0; i < k.texCount; ++i) {
+    const std::string n = std::to_string(i);
+    s += "  vec4 tc" + n + " = vTex" + n + " + dFdy(vTex" + n + ") * (-1.0 / 256.0);\n";
+  }
   for (int i = 0; i < active; ++i) {
     const auto& st = k.stages[i];
     const std::string n = std::to_string(i);
-    std::string coord = st.texCoord < k.texCount ? "vTex" + std::to_string(st.texCoord) : "vec4(0.0, 0.0, 0.0, 1.0)";
+    std::string coord = st.texCoord < k.texCount ? "tc" + std::to_string(st.texCoord) : "vec4(0.0, 0.0, 0.0, 1.0)";
     s += "  vec4 t" + n + " = texture(sampler" + n + ", " + coord + (st.cube ? ".xyz" : ".xy") + ");\n";
     std::string c0 = Arg(st.colorArg0, i), c1 = Arg(st.colorArg1, i), c2 = Arg(st.colorArg2, i);
     std::string color = Operation(st.colorOp, c0, c1, c2, i, ".rgb");

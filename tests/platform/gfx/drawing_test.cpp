@@ -11,19 +11,24 @@ uint32_t Checker(uint32_t x, uint32_t y) { return 0xFF000000u | (x * 4) << 16 | 
 TEST_F(GfxTest, PreTransformedQuadSamplesEachTexelOnce) {
   auto tex = MakeTexture(64, 64, Checker);
   SpriteState();
-  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
-  dev().SetTexture(0, tex.get());
-  DrawQuad(Quad(-0.5f, -0.5f, 63.5f, 63.5f));
-  // Moved by (64, 20): the same texels land shifted, nothing blurred or skipped.
-  DrawQuad(Quad(64 - 0.5f, 20 - 0.5f, 128 - 0.5f, 84 - 0.5f));
-  auto px = ReadTarget();
-  for (uint32_t y = 0; y < 64; ++y)
-    for (uint32_t x = 0; x < 64; ++x) {
-      ASSERT_EQ(Rgb(px[y * kWidth + x]), Rgb(Checker(x, y))) << x << "," << y;
-      ASSERT_EQ(Rgb(px[(y + 20) * kWidth + x + 64]), Rgb(Checker(x, y))) << x << "," << y;
-    }
-  EXPECT_EQ(Rgb(px[64 * kWidth]), 0x102030u);  // just below the first quad
-  EXPECT_EQ(Rgb(px[19 * kWidth + 64]), 0x102030u);
+  for (uint32_t filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+    SCOPED_TRACE(filter);
+    dev().SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+    dev().SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+    dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    dev().SetTexture(0, tex.get());
+    DrawQuad(Quad(-0.5f, -0.5f, 63.5f, 63.5f));
+    // Moved by (64, 20): the same texels land shifted, nothing blurred or skipped.
+    DrawQuad(Quad(64 - 0.5f, 20 - 0.5f, 128 - 0.5f, 84 - 0.5f));
+    auto px = ReadTarget();
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) {
+        ASSERT_EQ(Rgb(px[y * kWidth + x]), Rgb(Checker(x, y))) << x << "," << y;
+        ASSERT_EQ(Rgb(px[(y + 20) * kWidth + x + 64]), Rgb(Checker(x, y))) << x << "," << y;
+      }
+    EXPECT_EQ(Rgb(px[64 * kWidth]), 0x102030u);  // just below the first quad
+    EXPECT_EQ(Rgb(px[19 * kWidth + 64]), 0x102030u);
+  }
 }
 
 TEST_F(GfxTest, AlphaBlendingAndKeyedTexelsStayTransparent) {
@@ -259,6 +264,40 @@ TEST_F(GfxTest, TransformedVerticesFollowDirect3DPixelCentres) {
   EXPECT_EQ(Rgb(px[9 * kWidth + 9]), 0xFFFF00u);
   EXPECT_EQ(Rgb(px[10 * kWidth + 9]), 0u);
   EXPECT_EQ(Rgb(px[9 * kWidth + 10]), 0u);
+}
+
+TEST_F(GfxTest, EdgesThroughPixelCentresFillTopAndLeftOnly) {
+  // Direct3D fills a pixel whose centre lies exactly on a top or left edge, never one on a
+  // bottom or right edge: a quad from (2, 2) to (6, 6) covers rows and columns 2 to 5, whether
+  // it comes pre-transformed or through an orthographic projection onto the same pixels.
+  Matrix proj;
+  proj.m[0][0] = 2.0f / kWidth;
+  proj.m[1][1] = -2.0f / kHeight;
+  proj.m[3][0] = -1.0f;
+  proj.m[3][1] = 1.0f;
+  dev().SetTransform(D3DTS_PROJECTION, &proj);
+  dev().SetTexture(0, nullptr);
+  for (bool transformed : {false, true}) {
+    dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    if (transformed) {
+      struct V {
+        float x, y, z;
+        uint32_t c;
+      };
+      const V tri[6] = {{2, 2, 0.5f, 0xFFFF0000u}, {6, 2, 0.5f, 0xFFFF0000u}, {2, 6, 0.5f, 0xFFFF0000u},
+                        {6, 2, 0.5f, 0xFFFF0000u}, {6, 6, 0.5f, 0xFFFF0000u}, {2, 6, 0.5f, 0xFFFF0000u}};
+      dev().SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+      ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, tri, sizeof(V)), D3D_OK);
+    } else {
+      DrawQuad(Quad(2, 2, 6, 6, 0xFFFF0000u));
+    }
+    auto px = ReadTarget();
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
+        EXPECT_EQ(Rgb(px[y * kWidth + x]), inside ? 0xFF0000u : 0u) << x << "," << y << " transformed " << transformed;
+      }
+  }
 }
 
 TEST_F(GfxTest, LinesCoverTheirPixels) {
