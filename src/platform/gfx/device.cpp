@@ -144,8 +144,9 @@ HRESULT Device::CreateImplicitSurfaces() {
   } else {
     backBuffer_.reset(new Surface(this, d, nullptr, 0, -1, false));
   }
-  backBuffer_->glTexture_ = CreateGlTexture(d.Format, d.Width, d.Height, 1);
+  backBuffer_->glTexture_ = CreateGlTexture(d.Format, d.Width, d.Height, 1, false, true);
   if (!backBuffer_->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
+  bgraBackBuffer_ = d.Format == FMT_A8R8G8B8 || d.Format == FMT_X8R8G8B8;
   if (autoDepthStencil_ && autoDepthStencil_->glTexture_) DeleteGlTexture(autoDepthStencil_->glTexture_);
   if (autoDepthStencil_) autoDepthStencil_->glTexture_ = 0;
   if (params_.EnableAutoDepthStencil) {
@@ -298,8 +299,17 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   if (ww != frontWidth_ || wh != frontHeight_) {
     if (frontTexture_) glDeleteTextures(1, &frontTexture_);
     glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
-    // No alpha: the window ignores it, and an X8R8G8B8 back buffer copies in without conversion.
-    glTextureStorage2D(frontTexture_, 1, GL_RGB8, ww, wh);
+    // The back buffer's storage, so that presenting copies it in without a conversion pass.
+    if (bgraBackBuffer_) {
+      GLint previous = 0;
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+      glBindTexture(GL_TEXTURE_2D, frontTexture_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ww, wh, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+      glTextureParameteri(frontTexture_, GL_TEXTURE_MAX_LEVEL, 0);
+    } else {
+      glTextureStorage2D(frontTexture_, 1, GL_RGB8, ww, wh);
+    }
     glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
     glNamedFramebufferDrawBuffer(frontFbo_, GL_COLOR_ATTACHMENT0);
     glNamedFramebufferReadBuffer(frontFbo_, GL_COLOR_ATTACHMENT0);
@@ -511,7 +521,7 @@ HRESULT Device::SetRenderTarget(uint32_t index, Surface* surface) {
   FlushBatch();
   renderTarget_ = surface;
   viewport_ = Viewport{0, 0, surface->Width(), surface->Height(), 0.0f, 1.0f};
-  dirty_ |= kDirtyFramebuffer | kDirtyViewport | kDirtyUniforms;
+  dirty_ |= kDirtyFramebuffer | kDirtyViewport | kDirtyUniforms | kDirtyBlend;  // blending depends on the target
   return D3D_OK;
 }
 
@@ -833,7 +843,7 @@ void Device::OnSurfaceGone(Surface* surface) {
     FlushBatch();
     renderTarget_ = backBuffer_.get() != surface ? backBuffer_.get() : nullptr;
     if (renderTarget_) viewport_ = Viewport{0, 0, renderTarget_->Width(), renderTarget_->Height(), 0.0f, 1.0f};
-    dirty_ |= kDirtyFramebuffer | kDirtyViewport | kDirtyUniforms;
+    dirty_ |= kDirtyFramebuffer | kDirtyViewport | kDirtyUniforms | kDirtyBlend;
   }
   if (surface == depthStencil_) {
     FlushBatch();

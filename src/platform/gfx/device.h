@@ -215,7 +215,15 @@ class Device {
   // GL helpers (device_gl.cpp).
   bool CreateGlObjects();
   void DestroyGlObjects();
-  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false);
+  // bgra: store A8R8G8B8 / X8R8G8B8 in the window's B, G, R, A order, which Mesa's software
+  // rasteriser copies to the window without a conversion pass (one level, 2D only).
+  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false,
+                           bool bgra = false);
+  // The X8R8G8B8 back buffer kept in B, G, R, A storage: its alpha bytes are undefined, so
+  // blending treats destination alpha as 1 and reads and blits out of it give alpha 1.
+  bool UndefinedAlpha(const Surface* surface) const {
+    return surface && surface == backBuffer_.get() && bgraBackBuffer_ && surface->GetFormat() == FMT_X8R8G8B8;
+  }
   // Attaches a surface (or detaches, for null) to an attachment point of a framebuffer.
   void AttachSurface(uint32_t framebuffer, uint32_t attachment, const Surface* surface);
   void DeleteGlTexture(uint32_t texture);
@@ -338,6 +346,7 @@ class Device {
   int32_t presentUniforms_[3] = {-1, -1, -1};
   bool gammaDirty_ = true;
   bool gammaIdentity_ = true;  // the ramp maps every level to itself
+  bool bgraBackBuffer_ = false;
   std::unique_ptr<ProgramCache> programs_;
   uint32_t currentProgram_ = 0;
   uint32_t vaoFvf_ = ~0u, vaoStride_ = 0;

@@ -190,14 +190,26 @@ void Device::DestroyGlObjects() {
   vertexRingPtr_ = indexRingPtr_ = nullptr;
 }
 
-uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube) {
+uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube,
+                                 bool bgra) {
   GlFormat f;
   if (!LookupGlFormat(format, &f) || !MakeCurrent()) return 0;
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint t = 0;
   glCreateTextures(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 1, &t);
-  glTextureStorage2D(t, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height));
+  if (bgra && !cube && levels == 1 && (format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8)) {
+    // Mesa picks the storage that matches an unsized format's upload layout exactly; immutable
+    // storage has no such hint.
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    if (format == FMT_X8R8G8B8) f.swizzle[3] = GL_ONE;
+  } else {
+    glTextureStorage2D(t, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height));
+  }
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &t);
     return 0;
@@ -295,6 +307,8 @@ bool Device::ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t
     glGetCompressedTextureImage(texture, GLint(level), size, levelMemory);
   else
     glGetTextureImage(texture, GLint(level), f.format, f.type, size, levelMemory);
+  if (format == FMT_X8R8G8B8 && levelMemory)
+    for (GLsizei i = 3; i < size; i += 4) levelMemory[i] = 0xFF;
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -331,7 +345,15 @@ void Device::ApplyState() {
   if (dirty_ & kDirtyBlend) {
     if (rs[D3DRS_ALPHABLENDENABLE]) {
       glEnable(GL_BLEND);
-      GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
+      // Destination alpha reads as 1 on a target whose alpha bytes are undefined.
+      const bool noDestAlpha = UndefinedAlpha(renderTarget_);
+      auto factor = [noDestAlpha](uint32_t blend) {
+        if (noDestAlpha && blend == D3DBLEND_DESTALPHA) return BlendFactor(D3DBLEND_ONE);
+        if (noDestAlpha && (blend == D3DBLEND_INVDESTALPHA || blend == D3DBLEND_SRCALPHASAT))
+          return BlendFactor(D3DBLEND_ZERO);
+        return BlendFactor(blend);
+      };
+      GLenum src = factor(rs[D3DRS_SRCBLEND]), dst = factor(rs[D3DRS_DESTBLEND]);
       if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) {
         src = GL_SRC_ALPHA;
         dst = GL_ONE_MINUS_SRC_ALPHA;
@@ -340,7 +362,7 @@ void Device::ApplyState() {
         dst = GL_SRC_ALPHA;
       }
       if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
-        glBlendFuncSeparate(src, dst, BlendFactor(rs[D3DRS_SRCBLENDALPHA]), BlendFactor(rs[D3DRS_DESTBLENDALPHA]));
+        glBlendFuncSeparate(src, dst, factor(rs[D3DRS_SRCBLENDALPHA]), factor(rs[D3DRS_DESTBLENDALPHA]));
         glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]), BlendEquation(rs[D3DRS_BLENDOPALPHA]));
       } else {
         glBlendFunc(src, dst);
@@ -678,6 +700,18 @@ bool Device::BlitSurfaces(Surface* source, const Rect& s, Surface* dest, const R
         depth ? GLbitfield(GL_DEPTH_BUFFER_BIT | (f == FMT_D24S8 ? GL_STENCIL_BUFFER_BIT : 0)) : GL_COLOR_BUFFER_BIT;
     glBlitNamedFramebuffer(readFbo_, blitFbo_, s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
                            mask, (!depth && linear && scaled) ? GL_LINEAR : GL_NEAREST);
+    if (!depth && UndefinedAlpha(source)) {
+      // The copied alpha bytes are undefined: the destination gets alpha 1, as from an X8 surface.
+      const float one[4] = {0, 0, 0, 1};
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(std::min(d.left, d.right), std::min(d.top, d.bottom), std::abs(d.right - d.left),
+                std::abs(d.bottom - d.top));
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glBindFramebuffer(GL_FRAMEBUFFER, blitFbo_);
+      glClearBufferfv(GL_COLOR, 0, one);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      dirty_ |= kDirtyFramebuffer | kDirtyBlend;
+    }
     dirty_ |= kDirtyRaster;
   }
   glNamedFramebufferTexture(readFbo_, attach, 0, 0);
