@@ -33,11 +33,12 @@ if [[ $INNER == 0 ]]; then
   need=()
   dpkg -s libsfml-dev >/dev/null 2>&1 || need+=(libsfml-dev)
   dpkg -s liballegro5-dev >/dev/null 2>&1 || need+=(liballegro5-dev)
+  dpkg -s linux-perf >/dev/null 2>&1 || need+=(linux-perf)  # for profiling runs by hand
   if ((${#need[@]})); then
     SUDO=""; [[ $(id -u) == 0 ]] || SUDO=sudo
     $SUDO apt-get install -y "${need[@]}"
   fi
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
     -DZARVO_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j2 --target "${PROGRAMS[@]}"
   # Everything runs under the same X server and Mesa.
