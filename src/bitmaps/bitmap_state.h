@@ -51,8 +51,6 @@ BitmapEntry* CheckedEntry(int bitmap);
 gfx::Surface* ColourSurface(int bitmap, const BitmapEntry& entry);
 // Bytes per pixel of a surface's format (0 when it is not a whole number of bytes).
 int PixelBytes(const gfx::Surface& surface);
-// Bits per pixel as the engine counts them (the image store's table).
-int FormatBits(gfx::Format format);
 
 // Locks a rectangle (null: all) for the life of the object.
 class SurfaceLock {

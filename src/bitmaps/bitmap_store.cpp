@@ -9,6 +9,7 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "display/module.h"
+#include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/texfile/texture_file.h"
@@ -59,14 +60,14 @@ void AddScreenEntry() {
   ReleaseBitmap(0);
   if (s.core && s.core->backBufferSurface) {
     s.bitmapFormat = s.core->backBufferSurface->GetFormat();
-    s.bitmapDepth = FormatBits(s.bitmapFormat);
+    s.bitmapDepth = images::FormatBits(s.bitmapFormat);
     s.pixelSize = s.bitmapDepth / 8;
   }
   auto screen = std::make_unique<BitmapEntry>();
   if (s.core) {
     screen->width = s.core->displayWidth;
     screen->height = s.core->displayHeight;
-    screen->depth = s.core->renderSurface ? FormatBits(s.core->renderSurface->GetFormat()) : 0;
+    screen->depth = s.core->renderSurface ? images::FormatBits(s.core->renderSurface->GetFormat()) : 0;
   }
   s.list.AddOrReplace(0, std::move(screen));
 }
@@ -153,24 +154,6 @@ gfx::Surface* ColourSurface(int bitmap, const BitmapEntry& entry) {
     return core ? core->backBufferSurface : nullptr;
   }
   return entry.colourSurface.get();
-}
-
-int FormatBits(gfx::Format f) {
-  if (f == gfx::Format(40)) return 16;  // A8P8
-  if (f == gfx::Format(41)) return 8;   // P8
-  switch (f) {
-    case gfx::FMT_A8R8G8B8: case gfx::FMT_X8R8G8B8: case gfx::FMT_A2B10G10R10: case gfx::FMT_G16R16:
-      return 32;
-    case gfx::FMT_R8G8B8:
-      return 24;
-    case gfx::FMT_R5G6B5: case gfx::FMT_X1R5G5B5: case gfx::FMT_A1R5G5B5: case gfx::FMT_A4R4G4B4:
-    case gfx::FMT_X4R4G4B4: case gfx::FMT_A8R3G3B2: case gfx::FMT_A8L8:
-      return 16;
-    case gfx::FMT_R3G3B2: case gfx::FMT_A8: case gfx::FMT_L8: case gfx::FMT_A4L4:
-      return 8;
-    default:
-      return 0;
-  }
 }
 
 int PixelBytes(const gfx::Surface& surface) {
@@ -338,7 +321,7 @@ void LoadBitmap(const char* file, int bitmap) {
     std::unique_ptr<BitmapEntry> entry = NewEntry(whole.right, whole.bottom);
     if (!entry) return;
     s.device->StretchRect(picture.get(), nullptr, entry->colourSurface.get(), nullptr, gfx::D3DTEXF_NONE);
-    entry->depth = FormatBits(entry->colourSurface->GetFormat());
+    entry->depth = images::FormatBits(entry->colourSurface->GetFormat());
     s.list.AddOrReplace(bitmap, std::move(entry));
   }
   picture.reset();
