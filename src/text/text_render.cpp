@@ -108,8 +108,7 @@ void SetTextState(gfx::Device& d, gfx::Texture* atlas, bool opaque) {
   d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   d.SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-  // Text quads always face the viewer; no culling keeps them independent of winding rules.
-  d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);  // the glyph quads wind clockwise on screen
   d.SetRenderState(D3DRS_ZENABLE, 0);
   d.SetRenderState(D3DRS_STENCILENABLE, 0);
   d.SetRenderState(D3DRS_CLIPPING, 1);
