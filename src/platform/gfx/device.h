@@ -249,6 +249,11 @@ class Device {
   HRESULT AppendDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t vertexCount,
                      uint32_t stride, const void* indices, bool indices32, uint32_t indexBias);
   bool ReserveRing(size_t vertexBytes, size_t indexBytes);
+  // Moves a ring's writing to its next segment, once GL no longer reads what is there.
+  static constexpr uint32_t kRingSegments = 4;
+  void NextRingSegment(size_t& position, uint32_t& segment, size_t segmentBytes,
+                       std::array<void*, kRingSegments>& fences);
+  void DropRingFences();
   void FlushBatch();
 
   // Resource bookkeeping.
@@ -333,6 +338,10 @@ class Device {
   uint8_t* indexRingPtr_ = nullptr;
   size_t vertexRingSize_ = 0, indexRingSize_ = 0;
   size_t vertexRingPos_ = 0, indexRingPos_ = 0;
+  // Each ring is written in four segments; a fence (GLsync) set on leaving a segment tells when
+  // it may be written again, so a wrap waits for old draws only, not for the frame in progress.
+  uint32_t vertexSegment_ = 0, indexSegment_ = 0;
+  std::array<void*, kRingSegments> vertexFences_{}, indexFences_{};
   std::array<uint32_t, kMaxSamplers> samplers_{};
   std::array<uint32_t, kMaxSamplers> boundTextures_{};  // GL names on the texture units
   bool samplersBound_ = false;

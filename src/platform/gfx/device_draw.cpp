@@ -118,6 +118,8 @@ bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
     if (v > kMaxRingBytes || i > kMaxRingBytes || !MakeCurrent()) return false;
     FlushBatch();
     glFinish();
+    DropRingFences();
+    vertexSegment_ = indexSegment_ = 0;
     const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
     GLuint buffers[2] = {vertexRing_, indexRing_};
     glUnmapNamedBuffer(vertexRing_);
@@ -136,14 +138,58 @@ bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
     return vertexRingPtr_ && indexRingPtr_;
   }
   const size_t alignedVertex = batch_.active ? vertexRingPos_ : (vertexRingPos_ + 3) & ~size_t(3);
-  if (alignedVertex + vertexBytes > vertexRingSize_ || indexRingPos_ + indexBytes > indexRingSize_) {
-    // Wrap: wait until GL no longer reads the ring before overwriting it.
+  const size_t vertexSegmentBytes = vertexRingSize_ / kRingSegments;
+  const size_t indexSegmentBytes = indexRingSize_ / kRingSegments;
+  if (vertexBytes + 4 > vertexSegmentBytes || indexBytes > indexSegmentBytes) {
+    // Larger than a segment (rare): wait until GL no longer reads the rings at all.
     if (!MakeCurrent()) return false;
     FlushBatch();
     glFinish();
-    vertexRingPos_ = indexRingPos_ = 0;
+    DropRingFences();
+    if (alignedVertex + vertexBytes > vertexRingSize_ || indexRingPos_ + indexBytes > indexRingSize_)
+      vertexRingPos_ = indexRingPos_ = 0;
+    const size_t vertexStart = (vertexRingPos_ + 3) & ~size_t(3);
+    vertexSegment_ = uint32_t(std::min((vertexStart + vertexBytes) / vertexSegmentBytes, size_t(kRingSegments - 1)));
+    indexSegment_ = uint32_t(std::min((indexRingPos_ + indexBytes) / indexSegmentBytes, size_t(kRingSegments - 1)));
+    return true;
+  }
+  const bool vertexOut = alignedVertex + vertexBytes > (size_t(vertexSegment_) + 1) * vertexSegmentBytes;
+  const bool indexOut = indexRingPos_ + indexBytes > (size_t(indexSegment_) + 1) * indexSegmentBytes;
+  if (vertexOut || indexOut) {
+    // Draws already merged read the segment being left: send them before fencing it.
+    if (!MakeCurrent()) return false;
+    FlushBatch();
+    if (vertexOut) NextRingSegment(vertexRingPos_, vertexSegment_, vertexSegmentBytes, vertexFences_);
+    if (indexOut) NextRingSegment(indexRingPos_, indexSegment_, indexSegmentBytes, indexFences_);
   }
   return true;
+}
+
+void Device::NextRingSegment(size_t& position, uint32_t& segment, size_t segmentBytes,
+                             std::array<void*, kRingSegments>& fences) {
+  if (fences[segment]) glDeleteSync(static_cast<GLsync>(fences[segment]));
+  fences[segment] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  segment = (segment + 1) % kRingSegments;
+  if (void* fence = fences[segment]) {
+    // Set a lap ago; with a ring larger than a frame's draws it has long been passed.
+    GLenum r;
+    do {
+      r = glClientWaitSync(static_cast<GLsync>(fence), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+    } while (r == GL_TIMEOUT_EXPIRED);
+    if (r == GL_WAIT_FAILED) glFinish();
+    glDeleteSync(static_cast<GLsync>(fence));
+    fences[segment] = nullptr;
+  }
+  position = size_t(segment) * segmentBytes;
+}
+
+void Device::DropRingFences() {
+  for (auto* fences : {&vertexFences_, &indexFences_}) {
+    for (void*& fence : *fences) {
+      if (fence) glDeleteSync(static_cast<GLsync>(fence));
+      fence = nullptr;
+    }
+  }
 }
 
 HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices,

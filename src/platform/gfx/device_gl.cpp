@@ -13,7 +13,7 @@
 namespace zarvo::gfx {
 namespace {
 
-constexpr size_t kVertexRingBytes = size_t(8) << 20;
+constexpr size_t kVertexRingBytes = size_t(16) << 20;  // a frame of 100000 sprites, and some
 constexpr size_t kIndexRingBytes = size_t(4) << 20;
 
 GLenum CompareFunc(uint32_t f) {
@@ -171,6 +171,7 @@ bool Device::CreateGlObjects() {
 }
 
 void Device::DestroyGlObjects() {
+  DropRingFences();
   for (auto& entry : programs_->programs)
     if (entry.second) glDeleteProgram(entry.second);
   programs_->programs.clear();
