@@ -45,14 +45,6 @@ void Program() {
   zarvo::EnableManualRender();
   zarvo::SetFrameRateLimit(0);
 
-  // The sprite store appends a new ID after walking the whole list unless the ID falls between
-  // two neighbours in it; IDs that only ever grow make creating N sprites quadratic (minutes at
-  // N = 100000). A hidden sprite with the highest ID right after sprite 1 makes every later ID
-  // fall into that gap. It is never drawn, so the frames do the same work.
-  constexpr int kGapSprite = 22000000;
-  zarvo::PlaceSprite(1, bench::SpriteX(0, 0), bench::SpriteY(0, 0), 1);
-  zarvo::PlaceSprite(kGapSprite, 0, 0, 1);
-  zarvo::HideSprite(kGapSprite);
   Place(0);
   if (g_options.rotate) {
     for (int i = 0; i < g_options.count; ++i) zarvo::OffsetSprite(i + 1, 16, 16);

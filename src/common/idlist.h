@@ -38,7 +38,8 @@ class IdList {
 
   // Stores the record under the key (see the rule above) and returns it.
   Record* AddOrReplace(int key, std::unique_ptr<Record> record) {
-    for (Node* n = head_; n; n = n->next) {
+    // A key with no node cannot be matched by the walk, so new keys skip it.
+    for (Node* n = first_.count(key) ? head_ : nullptr; n; n = n->next) {
       if (n->key == key) {
         n->record = std::move(record);
         return n->record.get();
