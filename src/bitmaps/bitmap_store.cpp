@@ -8,6 +8,7 @@
 #include "bitmaps/module.h"
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/media_file.h"
 #include "display/module.h"
 #include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"
@@ -18,7 +19,6 @@ namespace zarvo::bitmaps {
 
 namespace {
 
-constexpr size_t kMediaPathSize = 260;  // the core's media path buffer
 constexpr const char* kCreateFailed = "Failed to create new bitmap";
 
 // Formats tried for a bitmap's depth-stencil surface, in this order. Those the format enum
@@ -89,34 +89,6 @@ void ReleaseAll() {
   s.d3d = nullptr;
   s.screenDepth = nullptr;
 }
-
-// Bracket of a media file: the name in the core's fixed buffer, resolved and prepared, and
-// released again when the load is over.
-class MediaFile {
- public:
-  explicit MediaFile(const char* name) {
-    const size_t length = name ? std::strlen(name) : kMediaPathSize;
-    if (length >= kMediaPathSize) return;
-    std::memcpy(path_, name, length);
-    core_ = State().core;
-    if (core_ && core_->ResolveMediaPath) core_->ResolveMediaPath(path_);
-    path_[kMediaPathSize - 1] = '\0';
-    if (core_ && core_->PrepareMediaFile) core_->PrepareMediaFile(path_);
-    ok_ = true;
-  }
-  ~MediaFile() {
-    if (ok_ && core_ && core_->ReleaseMediaFile) core_->ReleaseMediaFile(path_);
-  }
-  MediaFile(const MediaFile&) = delete;
-  MediaFile& operator=(const MediaFile&) = delete;
-  bool Ok() const { return ok_; }
-  const char* Path() const { return path_; }
-
- private:
-  char path_[kMediaPathSize] = {};
-  CoreData* core_ = nullptr;
-  bool ok_ = false;
-};
 
 int QueryField(int bitmap, int32_t BitmapEntry::*field) {
   const BitmapEntry* e = CheckedEntry(bitmap);
@@ -291,7 +263,7 @@ void LoadBitmap(const char* file, int bitmap) {
   BitmapState& s = State();
   if (!IdInRange(bitmap)) return RaiseRuntimeError(kErrBitmapId);
   if (!s.core || !s.device) return RaiseRuntimeError(kErrLoadFailed);
-  MediaFile media(file);  // names longer than the buffer cannot be loaded
+  MediaFile media(State().core, file);  // names longer than the buffer cannot be loaded
   if (!media.Ok()) return RaiseRuntimeError(kErrLoadFailed);
 
   BitmapEntry* existing = s.list.Find(bitmap);

@@ -13,6 +13,7 @@
 #include "common/idlist.h"
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/media_file.h"
 #include "display/module.h"
 #include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"
@@ -26,7 +27,6 @@ namespace zarvo::images {
 namespace {
 
 constexpr size_t kMaxFileName = 255;   // characters kept of a file name
-constexpr size_t kMediaPathSize = 260;  // the core's media path buffer
 constexpr uint32_t kMaxTextureSide = 8192;
 constexpr uint32_t kDefaultColorKey = 0xFF000000u;
 constexpr gfx::Format kFormatA8P8 = gfx::Format(40);
@@ -307,37 +307,33 @@ bool LoadImageInternal(const char* file, int id, int textureFlag, int divide, bo
   auto entry = std::make_unique<ImageEntry>();
   entry->fileName.assign(file, std::min(std::strlen(file), kMaxFileName));
 
-  // The core's hooks resolve the name in a buffer of fixed size; longer names cannot be loaded.
-  const size_t length = std::strlen(file);
-  if (length >= kMediaPathSize) return false;
-  char path[kMediaPathSize] = {};
-  std::memcpy(path, file, length);
-  if (s.core && s.core->ResolveMediaPath) s.core->ResolveMediaPath(path);
-  path[kMediaPathSize - 1] = '\0';
-  if (s.core && s.core->PrepareMediaFile) s.core->PrepareMediaFile(path);
-
   int fileWidth = 0, fileHeight = 0;
-  if (textureFlag == 1) {
-    entry->texture = TextureFromFile(path, entry->fileName, 0, true, false, &fileWidth, &fileHeight);
-    if (entry->texture) {
-      const gfx::SurfaceDesc d = TopDesc(entry->texture.get());
-      entry->width = s.lastLoadedWidth;
-      entry->height = s.lastLoadedHeight;
-      entry->uScale = Scale(entry->width, d.Width);
-      entry->vScale = Scale(entry->height, d.Height);
+  {
+    // The core's hooks resolve the name in a buffer of fixed size; longer names cannot be loaded.
+    const MediaFile media(s.core, file);
+    if (!media.Ok()) return false;
+    const char* path = media.Path();
+    if (textureFlag == 1) {
+      entry->texture = TextureFromFile(path, entry->fileName, 0, true, false, &fileWidth, &fileHeight);
+      if (entry->texture) {
+        const gfx::SurfaceDesc d = TopDesc(entry->texture.get());
+        entry->width = s.lastLoadedWidth;
+        entry->height = s.lastLoadedHeight;
+        entry->uScale = Scale(entry->width, d.Width);
+        entry->vScale = Scale(entry->height, d.Height);
+      }
+    } else if (textureFlag == 2 && divide != 16384) {
+      entry->cube = CubeFromFile(path, divide, &fileWidth, &fileHeight);
+      entry->width = fileWidth;
+      entry->height = fileHeight;
+    } else {
+      entry->texture =
+          TextureFromFile(path, entry->fileName, divide, false, textureFlag == 2, &fileWidth, &fileHeight);
+      entry->width = fileWidth;
+      entry->height = fileHeight;
+      entry->uScale = entry->vScale = 1.0f;
     }
-  } else if (textureFlag == 2 && divide != 16384) {
-    entry->cube = CubeFromFile(path, divide, &fileWidth, &fileHeight);
-    entry->width = fileWidth;
-    entry->height = fileHeight;
-  } else {
-    entry->texture =
-        TextureFromFile(path, entry->fileName, divide, false, textureFlag == 2, &fileWidth, &fileHeight);
-    entry->width = fileWidth;
-    entry->height = fileHeight;
-    entry->uScale = entry->vScale = 1.0f;
-  }
-  if (s.core && s.core->ReleaseMediaFile) s.core->ReleaseMediaFile(path);
+  }  // the media file is released here
 
   if (entry->cube) {
     gfx::SurfaceDesc d{};

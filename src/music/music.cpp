@@ -10,6 +10,7 @@
 
 #include "common/idlist.h"
 #include "core/errors.h"
+#include "core/media_file.h"
 #include "music/module.h"
 
 namespace zarvo::music {
@@ -22,7 +23,6 @@ constexpr int kErrMissing = 3504;
 constexpr int kErrSpeed = 3506;
 constexpr int kErrTrack = 3508;
 
-constexpr std::size_t kNameBuffer = 260;
 constexpr std::size_t kAnswerBuffer = 256;
 
 struct MusicState {
@@ -92,19 +92,10 @@ bool Start(MusicEntry& e) {
   return true;
 }
 
-// Opens a file's graph with the name in a 260-character buffer passed through the core's
-// media hooks.
+// Opens a file's graph with the name passed through the core's media hooks.
 std::unique_ptr<media::Graph> OpenGraph(const char* file) {
-  if (!file || std::strlen(file) >= kNameBuffer) return nullptr;
-  char name[kNameBuffer] = {};
-  std::memcpy(name, file, std::strlen(file));
-  CoreData* core = S().core;
-  if (core && core->ResolveMediaPath) core->ResolveMediaPath(name);
-  name[kNameBuffer - 1] = 0;
-  if (core && core->PrepareMediaFile) core->PrepareMediaFile(name);
-  auto graph = media::Graph::Open(name);
-  if (core && core->ReleaseMediaFile) core->ReleaseMediaFile(name);
-  return graph;
+  MediaFile name(S().core, file);
+  return name.Ok() ? media::Graph::Open(name.Path()) : nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/media_file.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "platform/audio/temp_folder.h"
 #include "platform/audio/wave_file.h"
@@ -29,7 +30,6 @@ constexpr int kErrPan = 3007;
 constexpr int kErrNotRecorded = 3008;
 constexpr int kErrCloneAdd = 3021;
 
-constexpr std::size_t kNameBuffer = 260;
 constexpr float kDegrees = 0.017453292f;
 // Smallest 3D move (in program units / 100) worth sending to the mixer.
 constexpr float kMoveThreshold = 0.09f;
@@ -131,20 +131,9 @@ bool EndsWithOgg(const char* name) {
 // Reads, decodes and buffers the file into a fresh entry. The name passes through the core's
 // media hooks when useMediaHooks is set and they are present.
 bool LoadIntoEntry(SoundEntry& e, const char* file, bool is3D, bool useMediaHooks) {
-  if (std::strlen(file) >= kNameBuffer) return false;
-  char name[kNameBuffer] = {};
-  std::memcpy(name, file, std::strlen(file));
-  CoreData* core = useMediaHooks ? S().core : nullptr;
-  if (core && core->ResolveMediaPath) core->ResolveMediaPath(name);
-  name[kNameBuffer - 1] = 0;
-  if (core && core->PrepareMediaFile) core->PrepareMediaFile(name);
-  struct Release {
-    CoreData* core;
-    const char* name;
-    ~Release() {
-      if (core && core->ReleaseMediaFile) core->ReleaseMediaFile(name);
-    }
-  } release{core, name};
+  const MediaFile media(useMediaHooks ? S().core : nullptr, file);
+  if (!media.Ok()) return false;
+  const char* name = media.Path();
 
   Progress(15004);
   if (EndsWithOgg(name)) return false;  // not a format the loader decodes

@@ -1,8 +1,7 @@
 // Animated sprites: a sheet of equally sized frames in a grid, shown one frame at a time.
-#include <cstring>
-
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/media_file.h"
 #include "images/image_lookups.h"
 #include "platform/time/clock.h"
 #include "sprites/module.h"
@@ -11,8 +10,6 @@
 namespace zarvo::sprites {
 
 namespace {
-
-constexpr size_t kPathBuffer = 260;
 
 // Frame stepping of a plain sprite: frame n shows image n - 1, so the zero-based index is the
 // image number.
@@ -45,22 +42,15 @@ void CreateAnimatedSprite(int sprite, const char* file, int across, int down, in
   if (down < 1 || down > kMaxId) return RaiseRuntimeError(319);
   if (static_cast<uint32_t>(image) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(320);
 
-  // The name goes through the core's media hooks, as every loader's does.
-  char path[kPathBuffer] = {};
-  const char* name = file ? file : "";
-  const bool fits = std::strlen(name) < kPathBuffer;
-  CoreData* core = s.core;
-  if (fits) {
-    std::memcpy(path, name, std::strlen(name) + 1);
-    if (core && core->ResolveMediaPath) core->ResolveMediaPath(path);
-    if (core && core->PrepareMediaFile) core->PrepareMediaFile(path);
+  // The name goes through the core's media hooks, as every loader's does; one too long for
+  // them goes to the image store as given, which refuses it.
+  {
+    const char* name = file ? file : "";
+    const MediaFile media(s.core, name);
+    if (images::ImageExists(image)) images::DeleteImage(image);
+    images::LoadImage(media.Ok() ? media.Path() : name, image, 1);
+    PlaceSprite(sprite, -1000000, -1000000, image);
   }
-  const char* use = fits ? path : name;
-
-  if (images::ImageExists(image)) images::DeleteImage(image);
-  images::LoadImage(use, image, 1);
-  PlaceSprite(sprite, -1000000, -1000000, image);
-  if (fits && core && core->ReleaseMediaFile) core->ReleaseMediaFile(path);
 
   SpriteEntry* e = s.sprites.Find(sprite);
   if (!e) return RaiseRuntimeError(300);
