@@ -139,6 +139,7 @@ HRESULT Device::CreateImplicitSurfaces() {
   d.Width = params_.BackBufferWidth;
   d.Height = params_.BackBufferHeight;
   if (backBuffer_) {
+    SettleFront();
     if (backBuffer_->glTexture_) DeleteGlTexture(backBuffer_->glTexture_);
     backBuffer_->desc_ = d;
   } else {
@@ -298,16 +299,14 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   }
   if (ww != frontWidth_ || wh != frontHeight_) {
     if (frontTexture_) glDeleteTextures(1, &frontTexture_);
-    glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
-    // The back buffer's storage, so that presenting copies it in without a conversion pass.
-    if (bgraBackBuffer_) {
-      GLint previous = 0;
-      glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-      glBindTexture(GL_TEXTURE_2D, frontTexture_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ww, wh, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-      glBindTexture(GL_TEXTURE_2D, GLuint(previous));
-      glTextureParameteri(frontTexture_, GL_TEXTURE_MAX_LEVEL, 0);
-    } else {
+    frontPending_ = false;  // what the window showed at its old size is gone
+    // The back buffer's storage, so that presenting copies it in without a conversion pass and
+    // the two can trade textures (TakeFrontFromBackBuffer).
+    frontFormat_ = bgraBackBuffer_ ? backBuffer_->GetFormat() : FMT_UNKNOWN;
+    frontTexture_ = bgraBackBuffer_ ? CreateGlTexture(frontFormat_, uint32_t(ww), uint32_t(wh), 1, false, true) : 0;
+    if (!frontTexture_) {
+      frontFormat_ = FMT_UNKNOWN;
+      glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
       glTextureStorage2D(frontTexture_, 1, GL_RGB8, ww, wh);
     }
     glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
@@ -322,6 +321,25 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   }
   const bool scaled =
       (src.right - src.left) != (dst.right - dst.left) || (src.bottom - src.top) != (dst.bottom - dst.top);
+  const bool wholeWindow = dst.left == 0 && dst.top == 0 && dst.right == ww && dst.bottom == wh;
+  if (!scaled && gammaIdentity_ && wholeWindow) {
+    // Nothing to map and nothing of the old picture to keep: the back buffer goes straight to
+    // the window. The kept front image takes it over when the back buffer is next written.
+    AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
+    glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The window's rows run bottom first.
+    glBlitNamedFramebuffer(readFbo_, 0, src.left, src.top, src.right, src.bottom, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+    SDL_GL_SwapWindow(window_);
+    frontPending_ = true;
+    frontSource_ = src;
+    dirty_ = ~0u;
+    return D3D_OK;
+  }
+  SettleFront();
   if (!scaled && gammaIdentity_) {
     // Nothing to map: a plain copy gives the same pixels and is far cheaper than the shader pass.
     AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
@@ -368,6 +386,34 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   currentProgram_ = 0;
   dirty_ = ~0u;
   return D3D_OK;
+}
+
+void Device::SettleFront() {
+  if (!frontPending_) return;
+  frontPending_ = false;
+  const Rect& s = frontSource_;
+  AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
+  glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlitNamedFramebuffer(readFbo_, frontFbo_, s.left, s.top, s.right, s.bottom, 0, 0, s.right - s.left,
+                         s.bottom - s.top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+  dirty_ |= kDirtyRaster | kDirtyBlend;
+}
+
+void Device::TakeFrontFromBackBuffer() {
+  if (!frontPending_) return;
+  const Surface* bb = backBuffer_.get();
+  const Rect& s = frontSource_;
+  const bool tradeable = frontFormat_ == bb->GetFormat() && s.left == 0 && s.top == 0 &&
+                         s.right == int32_t(bb->Width()) && s.bottom == int32_t(bb->Height()) &&
+                         frontWidth_ == s.right && frontHeight_ == s.bottom;
+  if (!tradeable) return SettleFront();
+  frontPending_ = false;
+  std::swap(backBuffer_->glTexture_, frontTexture_);
+  glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
+  dirty_ |= kDirtyFramebuffer;  // the draw framebuffer takes the back buffer's new texture
 }
 
 HRESULT Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil) {
@@ -467,6 +513,7 @@ HRESULT Device::GetFrontBufferData(uint32_t swapChain, Surface* destination) {
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
   if (ww <= 0 || wh <= 0) return D3DERR_INVALIDCALL;
   if (!frontTexture_ || frontWidth_ != ww || frontHeight_ != wh) return D3DERR_INVALIDCALL;  // nothing shown yet
+  SettleFront();
   std::vector<uint8_t> pixels(size_t(ww) * size_t(wh) * 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glGetTextureImage(frontTexture_, 0, GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(pixels.size()), pixels.data());

@@ -235,6 +235,10 @@ class Device {
   void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
                     const uint8_t* src, uint32_t srcPitch, int32_t face = -1);
   void BindFramebufferForDraw();
+  // Before the back buffer is written while the window shows it: copy it into the kept front
+  // image, or, when it is about to be overwritten whole, trade textures with that image.
+  void SettleFront();
+  void TakeFrontFromBackBuffer();
   void ApplyState();
   void ApplyTextures();
   void ApplyProgram();
@@ -268,6 +272,8 @@ class Device {
   void CaptureInto(DeviceStateSet& set) const;
   void ApplyFrom(const DeviceStateSet& set);
   static void MarkAll(DeviceStateSet& set, StateBlockType type);
+  // Whether a sampler's minification or magnification filter blends neighbouring texels.
+  static bool BlendsTexels(const std::array<uint32_t, kSamplerStateCount>& sampler);
 
   Direct3D* d3d_ = nullptr;
   SDL_Window* window_ = nullptr;
@@ -352,6 +358,12 @@ class Device {
   // What the window shows: presenting draws here, then copies it to the window.
   uint32_t frontFbo_ = 0, frontTexture_ = 0;
   int32_t frontWidth_ = 0, frontHeight_ = 0;
+  Format frontFormat_ = FMT_UNKNOWN;  // the back buffer format the front texture was made like
+  // The window shows frontSource_ of the back buffer as it is now; the kept front image (what
+  // GetFrontBufferData reads and a partial present keeps around its rectangle) is brought up
+  // to date before the back buffer changes.
+  bool frontPending_ = false;
+  Rect frontSource_{};
   int32_t presentUniforms_[3] = {-1, -1, -1};
   bool gammaDirty_ = true;
   bool gammaIdentity_ = true;  // the ramp maps every level to itself
@@ -370,7 +382,10 @@ class Device {
     uint32_t vertexCount = 0;
     size_t indexStart = 0;   // bytes into the index ring
     uint32_t indexCount = 0;
+    float rhw = 0.0f;        // pre-transformed: the rhw of the first vertex,
+    bool affine = false;     // shared by every vertex so far
   } batch_;
+  bool programAffine_ = false;  // the batch the program was chosen for was affine
 };
 
 }  // namespace zarvo::gfx

@@ -211,6 +211,17 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
   if (!batch_.active) {
     vertexRingPos_ = (vertexRingPos_ + 3) & ~size_t(3);
     batch_ = Batch{true, shape.mode, fvf_, stride, vertexRingPos_, 0, indexRingPos_, 0};
+    if ((fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
+      std::memcpy(&batch_.rhw, vertices + 12, 4);
+      batch_.affine = true;
+    }
+  }
+  // With one rhw across the batch perspective-correct interpolation is plain linear
+  // interpolation, which the program can do more cheaply (sprites and 2D drawing use rhw 1).
+  for (uint32_t i = 0; batch_.affine && i < vertexCount; ++i) {
+    float rhw;
+    std::memcpy(&rhw, vertices + size_t(i) * stride + 12, 4);
+    batch_.affine = rhw == batch_.rhw;
   }
 
   // Source element i of the draw: a vertex number within the copied range.
@@ -273,6 +284,11 @@ void Device::FlushBatch() {
   if (!batch_.active) return;
   batch_.active = false;
   if (batch_.indexCount == 0 || !MakeCurrent()) return;
+  if (renderTarget_ == backBuffer_.get()) SettleFront();
+  if (batch_.affine != programAffine_ && (batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
+    programAffine_ = batch_.affine;
+    dirty_ |= kDirtyProgram;
+  }
   ApplyState();
   ApplyVertexFormat(batch_.fvf, batch_.stride);
   if (!currentProgram_) return;

@@ -256,6 +256,7 @@ void Device::UploadRegion(uint32_t texture, Format format, uint32_t level, int32
   GlFormat f;
   if (!LookupGlFormat(format, &f) || !MakeCurrent()) return;
   FlushBatch();
+  if (backBuffer_ && texture == backBuffer_->glTexture_) SettleFront();
   // Cube faces are layers of the cube map.
   if (f.compressed) {
     const GLsizei size = GLsizei(LevelByteSize(format, w, h));
@@ -445,6 +446,7 @@ void Device::ApplyProgram() {
   FixedFunctionKey k;
   const uint32_t position = fvf_ & D3DFVF_POSITION_MASK;
   k.pretransformed = position == D3DFVF_XYZRHW;
+  k.affine = k.pretransformed && programAffine_;
   k.hasNormal = (fvf_ & D3DFVF_NORMAL) != 0;
   k.hasDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
   k.hasSpecular = (fvf_ & D3DFVF_SPECULAR) != 0;
@@ -493,6 +495,7 @@ void Device::ApplyProgram() {
     st.texCoord = uint8_t(std::min<uint32_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF, 255));
     st.resultArg = uint8_t(t[D3DTSS_RESULTARG] & 0x3F);
     st.cube = textures_[s] && textures_[s]->GetType() == D3DRTYPE_CUBETEXTURE;
+    st.linearFilter = BlendsTexels(samplerStates_[s]);
   }
   auto found = programs_->programs.find(k);
   GLuint program = 0;
@@ -679,6 +682,7 @@ void Device::ApplyVertexFormat(uint32_t fvf, uint32_t stride) {
 }
 
 bool Device::BlitSurfaces(Surface* source, const Rect& s, Surface* dest, const Rect& d, bool linear) {
+  if (dest == backBuffer_.get()) SettleFront();
   const Format f = source->GetFormat();
   const bool depth = IsDepthFormat(f);
   const GLenum attach = depth ? (f == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
@@ -726,14 +730,8 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
   FlushBatch();
   Rect bounds;
   if (fillTarget) {
-    AttachSurface(blitFbo_, GL_COLOR_ATTACHMENT0, fillTarget);
-    glNamedFramebufferDrawBuffer(blitFbo_, GL_COLOR_ATTACHMENT0);
-    glBindFramebuffer(GL_FRAMEBUFFER, blitFbo_);
     bounds = Rect{0, 0, int32_t(fillTarget->Width()), int32_t(fillTarget->Height())};
-    dirty_ |= kDirtyFramebuffer;
   } else {
-    BindFramebufferForDraw();
-    dirty_ &= ~uint32_t(kDirtyFramebuffer);
     bounds = Rect{int32_t(viewport_.X), int32_t(viewport_.Y), int32_t(viewport_.X + viewport_.Width),
                   int32_t(viewport_.Y + viewport_.Height)};
     if (renderStates_[D3DRS_SCISSORTESTENABLE]) {
@@ -742,6 +740,29 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
       bounds.right = std::min(bounds.right, scissor_.right);
       bounds.bottom = std::min(bounds.bottom, scissor_.bottom);
     }
+  }
+  const Surface* target = fillTarget ? fillTarget : renderTarget_;
+  if ((flags & D3DCLEAR_TARGET) && target == backBuffer_.get()) {
+    // A clear of every back buffer pixel lets the kept front image take the back buffer's
+    // texture instead of a copy.
+    auto coversAll = [target](const Rect& r) {
+      return r.left <= 0 && r.top <= 0 && r.right >= int32_t(target->Width()) && r.bottom >= int32_t(target->Height());
+    };
+    bool whole = coversAll(bounds);
+    if (count) whole = whole && std::any_of(rects, rects + count, coversAll);
+    if (whole)
+      TakeFrontFromBackBuffer();
+    else
+      SettleFront();
+  }
+  if (fillTarget) {
+    AttachSurface(blitFbo_, GL_COLOR_ATTACHMENT0, fillTarget);
+    glNamedFramebufferDrawBuffer(blitFbo_, GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_FRAMEBUFFER, blitFbo_);
+    dirty_ |= kDirtyFramebuffer;
+  } else {
+    BindFramebufferForDraw();
+    dirty_ &= ~uint32_t(kDirtyFramebuffer);
   }
   glEnable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

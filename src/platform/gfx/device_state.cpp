@@ -211,6 +211,11 @@ HRESULT Device::GetTextureStageState(uint32_t stage, TextureStageStateType type,
   return D3D_OK;
 }
 
+bool Device::BlendsTexels(const std::array<uint32_t, kSamplerStateCount>& sampler) {
+  auto blends = [](uint32_t filter) { return filter != D3DTEXF_NONE && filter != D3DTEXF_POINT; };
+  return blends(sampler[D3DSAMP_MAGFILTER]) || blends(sampler[D3DSAMP_MINFILTER]);
+}
+
 HRESULT Device::SetSamplerState(uint32_t sampler, SamplerStateType type, uint32_t value) {
   if (sampler >= kMaxSamplers || uint32_t(type) >= kSamplerStateCount) return D3DERR_INVALIDCALL;
   if (IsRecording()) {
@@ -220,7 +225,9 @@ HRESULT Device::SetSamplerState(uint32_t sampler, SamplerStateType type, uint32_
   }
   if (samplerStates_[sampler][type] == value) return D3D_OK;
   FlushBatch();
+  const bool blended = BlendsTexels(samplerStates_[sampler]);
   samplerStates_[sampler][type] = value;
+  if (BlendsTexels(samplerStates_[sampler]) != blended) dirty_ |= kDirtyProgram;  // texture coordinates change
   dirtySamplers_ |= 1u << sampler;
   dirty_ |= kDirtySamplers;
   return D3D_OK;

@@ -65,6 +65,19 @@ std::string Arg(uint8_t arg, int stage) {
   return v;
 }
 
+// Whether an operation on arguments within 0..1 gives a result within 0..1, so that the stage
+// needs no clamp. Every texture this device samples holds unsigned normalised values, and the
+// other arguments are colours, so all arguments are within 0..1.
+bool StaysInUnitRange(uint8_t op) {
+  return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE || op == D3DTOP_DOTPRODUCT3;
+}
+
+// Interpolation qualifier of the colour outputs and of the other outputs.
+std::string ColourQualifier(const FixedFunctionKey& k) {
+  return k.flatShading ? "flat " : k.affine ? "noperspective " : "";
+}
+std::string OtherQualifier(const FixedFunctionKey& k) { return k.affine ? "noperspective " : ""; }
+
 // The result of one texture operation on the swizzle sw (".rgb" or ".a").
 std::string Operation(uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
                       int stage, const std::string& sw) {
@@ -153,7 +166,7 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
 std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
   s += kUniformBlock;
-  const std::string flat = k.flatShading ? "flat " : "";
+  const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
   s += "layout(location = 0) in vec4 inPosition;\n";
   if (k.hasNormal) s += "layout(location = 1) in vec3 inNormal;\n";
   if (k.hasDiffuse) s += "layout(location = 3) in vec4 inDiffuse;\n";
@@ -161,9 +174,9 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   for (int i = 0; i < k.texCount; ++i)
     s += "layout(location = " + std::to_string(5 + i) + ") in " + kTexVecType[k.texSize[i]] + " inTex" +
          std::to_string(i) + ";\n";
-  s += flat + "out vec4 vDiffuse;\n" + flat + "out vec4 vSpecular;\n";
-  for (int i = 0; i < k.texCount; ++i) s += "out vec4 vTex" + std::to_string(i) + ";\n";
-  s += "out float vFog;\n";
+  s += colour + "out vec4 vDiffuse;\n" + colour + "out vec4 vSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i) s += other + "out vec4 vTex" + std::to_string(i) + ";\n";
+  s += other + "out float vFog;\n";
   s += "void main() {\n";
   if (k.pretransformed) {
     // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's. With the
@@ -256,10 +269,10 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
 std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
   s += kUniformBlock;
-  const std::string flat = k.flatShading ? "flat " : "";
-  s += flat + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\n";
-  for (int i = 0; i < k.texCount; ++i) s += "in vec4 vTex" + std::to_string(i) + ";\n";
-  s += "in float vFog;\n";
+  const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
+  s += colour + "in vec4 vDiffuse;\n" + colour + "in vec4 vSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i) s += other + "in vec4 vTex" + std::to_string(i) + ";\n";
+  s += other + "in float vFog;\n";
   int active = 0;
   while (active < int(kMaxTextureStages) && k.stages[active].colorOp != D3DTOP_DISABLE &&
          k.stages[active].colorOp != 0)
@@ -269,19 +282,20 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
          " sampler" + std::to_string(i) + ";\n";
   s += "layout(location = 0) out vec4 fragColor;\n";
   s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
-  // The vertex stage moves geometry up by 1/256 pixel to settle edge ties as Direct3D does;
-  // texture coordinates are taken back to where the unmoved geometry puts them, so texels are
-  // still sampled at their centres (a linear filter would otherwise blend in 1/256 of the
-  // neighbour).
-  for (int i = 0; i < k.texCount; ++i) {
-    const std::string n = std::to_string(i);
-    s += "  vec4 tc" + n + " = vTex" + n + " + dFdy(vTex" + n + ") * (-1.0 / 256.0);\n";
-  }
   for (int i = 0; i < active; ++i) {
     const auto& st = k.stages[i];
     const std::string n = std::to_string(i);
-    std::string coord = st.texCoord < k.texCount ? "tc" + std::to_string(st.texCoord) : "vec4(0.0, 0.0, 0.0, 1.0)";
-    s += "  vec4 t" + n + " = texture(sampler" + n + ", " + coord + (st.cube ? ".xyz" : ".xy") + ");\n";
+    std::string coord = st.cube ? "vec3(0.0)" : "vec2(0.0)";
+    if (st.texCoord < k.texCount) {
+      coord = "vTex" + std::to_string(st.texCoord) + (st.cube ? ".xyz" : ".xy");
+      // The vertex stage moves geometry up by 1/256 pixel to settle edge ties as Direct3D does.
+      // A filter that blends texels would then mix in 1/256 of the neighbour, so its coordinates
+      // are taken back to where the unmoved geometry puts them. A nearest-texel lookup changes
+      // only where a texel edge lies within 1/256 pixel of the pixel centre, which is within the
+      // rasterisers' sub-pixel precision and never so for an unscaled image.
+      if (st.linearFilter) coord += " + dFdy(" + coord + ") * (-1.0 / 256.0)";
+    }
+    s += "  vec4 t" + n + " = texture(sampler" + n + ", " + coord + ");\n";
     std::string c0 = Arg(st.colorArg0, i), c1 = Arg(st.colorArg1, i), c2 = Arg(st.colorArg2, i);
     std::string color = Operation(st.colorOp, c0, c1, c2, i, ".rgb");
     std::string alpha;
@@ -293,7 +307,11 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
       alpha = Operation(st.alphaOp, Arg(st.alphaArg0, i), Arg(st.alphaArg1, i), Arg(st.alphaArg2, i), i, ".a");
     }
     const char* target = (st.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "temp" : "current";
-    s += std::string("  ") + target + " = clamp(vec4(" + color + ", " + alpha + "), 0.0, 1.0);\n";
+    const bool alphaInRange = st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0 || StaysInUnitRange(st.alphaOp);
+    if (StaysInUnitRange(st.colorOp) && alphaInRange)
+      s += std::string("  ") + target + " = vec4(" + color + ", " + alpha + ");\n";
+    else
+      s += std::string("  ") + target + " = clamp(vec4(" + color + ", " + alpha + "), 0.0, 1.0);\n";
   }
   if (k.specularEnable) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
   if (k.fogEnable) {

@@ -14,6 +14,7 @@ namespace zarvo::gfx {
 // Every field is a byte so the key has no padding and compares as memory.
 struct FixedFunctionKey {
   uint8_t pretransformed = 0;  // XYZRHW positions
+  uint8_t affine = 0;          // pre-transformed with one rhw for every vertex: no perspective to correct
   uint8_t hasNormal = 0;
   uint8_t hasDiffuse = 0;
   uint8_t hasSpecular = 0;
@@ -36,7 +37,8 @@ struct FixedFunctionKey {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
     uint8_t texCoord = 0, resultArg = 0;
-    uint8_t cube = 0;  // samples a cube texture with three coordinates
+    uint8_t cube = 0;          // samples a cube texture with three coordinates
+    uint8_t linearFilter = 0;  // minifies or magnifies with a filter that blends texels
   } stages[kMaxTextureStages];
 
   bool operator==(const FixedFunctionKey& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
