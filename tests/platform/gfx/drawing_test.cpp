@@ -208,6 +208,38 @@ TEST_F(GfxTest, BatchingGivesTheSamePixelsAsSeparateDraws) {
   EXPECT_TRUE(batched == unbatched);
 }
 
+// Pre-transformed vertices interpolate perspective-correctly by their rhw; a batch whose
+// vertices share one rhw may interpolate linearly, which gives the same pixels.
+TEST_F(GfxTest, PreTransformedRhwInterpolatesWithPerspective) {
+  auto ramp = MakeTexture(64, 1, [](uint32_t x, uint32_t) { return 0xFF000000u | (x * 4) << 16; });
+  SpriteState();
+  dev().SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  dev().SetTexture(0, ramp.get());
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  auto band = [](float top, float rhwLeft, float rhwRight) {
+    auto q = Quad(-0.5f, top - 0.5f, 63.5f, top + 3.5f);
+    q[0].rhw = q[2].rhw = rhwLeft;
+    q[1].rhw = q[3].rhw = rhwRight;
+    return q;
+  };
+  DrawQuad(band(0, 1.0f, 0.25f));
+  dev().Flush();
+  const uint64_t before = dev().Stats().glDraws;
+  DrawQuad(band(10, 0.5f, 0.5f));  // one rhw: linear on its own...
+  DrawQuad(band(20, 1.0f, 0.25f));  // ...but merged with this one the batch needs perspective
+  dev().Flush();
+  EXPECT_EQ(dev().Stats().glDraws - before, 1u);
+  const auto pixels = ReadTarget();
+  auto texelAt = [&](uint32_t x, uint32_t y) { return int((pixels[y * kWidth + x] >> 16) & 0xFF) / 4; };
+  for (uint32_t x : {0u, 10u, 31u, 50u, 63u}) {
+    SCOPED_TRACE(x);
+    const double s = (x + 0.5) / 64.0;
+    const int perspective = int(s * 0.25 / (s * 0.25 + (1.0 - s)) * 64.0);
+    for (uint32_t y : {1u, 21u}) EXPECT_NEAR(texelAt(x, y), perspective, 1) << "row " << y;
+    EXPECT_EQ(texelAt(x, 11), int(x));
+  }
+}
+
 TEST_F(GfxTest, VertexAndIndexBuffersDraw) {
   std::unique_ptr<VertexBuffer> vb;
   ASSERT_EQ(dev().CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kScreenFvf,
