@@ -382,10 +382,13 @@ class Device {
     uint32_t vertexCount = 0;
     size_t indexStart = 0;   // bytes into the index ring
     uint32_t indexCount = 0;
-    float rhw = 0.0f;        // pre-transformed: the rhw of the first vertex,
-    bool affine = false;     // shared by every vertex so far
+    // What pre-transformed vertices have in common, which a cheaper program can use.
+    float rhw = 0.0f;           // the rhw of the first vertex,
+    bool affine = false;        // shared by every vertex so far
+    bool whiteDiffuse = false;  // every vertex colour is opaque white
   } batch_;
-  bool programAffine_ = false;  // the batch the program was chosen for was affine
+  // The batch the current program was chosen for: affine, white diffuse.
+  bool programAffine_ = false, programWhiteDiffuse_ = false;
 };
 
 }  // namespace zarvo::gfx

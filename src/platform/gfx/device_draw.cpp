@@ -214,14 +214,21 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
     if ((fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
       std::memcpy(&batch_.rhw, vertices + 12, 4);
       batch_.affine = true;
+      batch_.whiteDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
     }
   }
   // With one rhw across the batch perspective-correct interpolation is plain linear
-  // interpolation, which the program can do more cheaply (sprites and 2D drawing use rhw 1).
-  for (uint32_t i = 0; batch_.affine && i < vertexCount; ++i) {
+  // interpolation, and with white vertex colours there is nothing to interpolate or multiply
+  // by; sprites and 2D drawing have both.
+  const size_t diffuseOffset = 16 + (fvf_ & D3DFVF_NORMAL ? 12 : 0) + (fvf_ & D3DFVF_PSIZE ? 4 : 0);
+  for (uint32_t i = 0; (batch_.affine || batch_.whiteDiffuse) && i < vertexCount; ++i) {
+    const uint8_t* v = vertices + size_t(i) * stride;
     float rhw;
-    std::memcpy(&rhw, vertices + size_t(i) * stride + 12, 4);
-    batch_.affine = rhw == batch_.rhw;
+    std::memcpy(&rhw, v + 12, 4);
+    batch_.affine = batch_.affine && rhw == batch_.rhw;
+    uint32_t diffuse;
+    std::memcpy(&diffuse, v + diffuseOffset, 4);
+    batch_.whiteDiffuse = batch_.whiteDiffuse && diffuse == 0xFFFFFFFFu;
   }
 
   // Source element i of the draw: a vertex number within the copied range.
@@ -285,8 +292,10 @@ void Device::FlushBatch() {
   batch_.active = false;
   if (batch_.indexCount == 0 || !MakeCurrent()) return;
   if (renderTarget_ == backBuffer_.get()) SettleFront();
-  if (batch_.affine != programAffine_ && (batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
+  if ((batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
+      (batch_.affine != programAffine_ || batch_.whiteDiffuse != programWhiteDiffuse_)) {
     programAffine_ = batch_.affine;
+    programWhiteDiffuse_ = batch_.whiteDiffuse;
     dirty_ |= kDirtyProgram;
   }
   ApplyState();

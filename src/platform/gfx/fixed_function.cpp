@@ -270,7 +270,9 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
   s += kUniformBlock;
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
-  s += colour + "in vec4 vDiffuse;\n" + colour + "in vec4 vSpecular;\n";
+  // A constant white colour folds away the operations that use it.
+  s += k.whiteDiffuse ? "const vec4 vDiffuse = vec4(1.0);\n" : colour + "in vec4 vDiffuse;\n";
+  s += colour + "in vec4 vSpecular;\n";
   for (int i = 0; i < k.texCount; ++i) s += other + "in vec4 vTex" + std::to_string(i) + ";\n";
   s += other + "in float vFog;\n";
   int active = 0;

@@ -240,6 +240,28 @@ TEST_F(GfxTest, PreTransformedRhwInterpolatesWithPerspective) {
   }
 }
 
+// A batch whose vertex colours are all opaque white needs no colour; tinted vertices merged
+// into it must still tint.
+TEST_F(GfxTest, VertexColoursModulateAlsoWhenMergedWithWhiteOnes) {
+  auto grey = MakeTexture(4, 4, [](uint32_t, uint32_t) { return 0xFF808080u; });
+  SpriteState();
+  dev().SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  dev().SetTexture(0, grey.get());
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(Quad(-0.5f, -0.5f, 7.5f, 7.5f));  // white alone
+  dev().Flush();
+  const uint64_t before = dev().Stats().glDraws;
+  DrawQuad(Quad(15.5f, -0.5f, 23.5f, 7.5f));
+  DrawQuad(Quad(31.5f, -0.5f, 39.5f, 7.5f, 0xFF00FF00u));
+  dev().Flush();
+  EXPECT_EQ(dev().Stats().glDraws - before, 1u);
+  const auto pixels = ReadTarget();
+  auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x] & 0xFFFFFFu; };
+  EXPECT_EQ(at(3, 3), 0x808080u);
+  EXPECT_EQ(at(19, 3), 0x808080u);
+  EXPECT_EQ(at(35, 3), 0x008000u);  // green: no red or blue left
+}
+
 TEST_F(GfxTest, VertexAndIndexBuffersDraw) {
   std::unique_ptr<VertexBuffer> vb;
   ASSERT_EQ(dev().CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kScreenFvf,
