@@ -385,10 +385,11 @@ class Device {
     // What pre-transformed vertices have in common, which a cheaper program can use.
     float rhw = 0.0f;           // the rhw of the first vertex,
     bool affine = false;        // shared by every vertex so far
-    bool whiteDiffuse = false;  // every vertex colour is opaque white
+    bool whiteDiffuseRgb = false;  // every vertex colour is white
+    bool opaqueDiffuse = false;    // every vertex alpha is 1
   } batch_;
-  // The batch the current program was chosen for: affine, white diffuse.
-  bool programAffine_ = false, programWhiteDiffuse_ = false;
+  // What the batch the current program was chosen for had in common.
+  bool programAffine_ = false, programWhiteDiffuseRgb_ = false, programOpaqueDiffuse_ = false;
 };
 
 }  // namespace zarvo::gfx

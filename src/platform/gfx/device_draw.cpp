@@ -214,21 +214,22 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
     if ((fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
       std::memcpy(&batch_.rhw, vertices + 12, 4);
       batch_.affine = true;
-      batch_.whiteDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
+      batch_.whiteDiffuseRgb = batch_.opaqueDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
     }
   }
   // With one rhw across the batch perspective-correct interpolation is plain linear
-  // interpolation, and with white vertex colours there is nothing to interpolate or multiply
-  // by; sprites and 2D drawing have both.
+  // interpolation, and colour channels at 1 in every vertex need no interpolating or
+  // multiplying by; sprites and 2D drawing mostly have white colours, at most with alpha.
   const size_t diffuseOffset = 16 + (fvf_ & D3DFVF_NORMAL ? 12 : 0) + (fvf_ & D3DFVF_PSIZE ? 4 : 0);
-  for (uint32_t i = 0; (batch_.affine || batch_.whiteDiffuse) && i < vertexCount; ++i) {
+  for (uint32_t i = 0; (batch_.affine || batch_.whiteDiffuseRgb || batch_.opaqueDiffuse) && i < vertexCount; ++i) {
     const uint8_t* v = vertices + size_t(i) * stride;
     float rhw;
     std::memcpy(&rhw, v + 12, 4);
     batch_.affine = batch_.affine && rhw == batch_.rhw;
     uint32_t diffuse;
     std::memcpy(&diffuse, v + diffuseOffset, 4);
-    batch_.whiteDiffuse = batch_.whiteDiffuse && diffuse == 0xFFFFFFFFu;
+    batch_.whiteDiffuseRgb = batch_.whiteDiffuseRgb && (diffuse & 0xFFFFFFu) == 0xFFFFFFu;
+    batch_.opaqueDiffuse = batch_.opaqueDiffuse && (diffuse >> 24) == 0xFFu;
   }
 
   // Source element i of the draw: a vertex number within the copied range.
@@ -293,9 +294,11 @@ void Device::FlushBatch() {
   if (batch_.indexCount == 0 || !MakeCurrent()) return;
   if (renderTarget_ == backBuffer_.get()) SettleFront();
   if ((batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
-      (batch_.affine != programAffine_ || batch_.whiteDiffuse != programWhiteDiffuse_)) {
+      (batch_.affine != programAffine_ || batch_.whiteDiffuseRgb != programWhiteDiffuseRgb_ ||
+       batch_.opaqueDiffuse != programOpaqueDiffuse_)) {
     programAffine_ = batch_.affine;
-    programWhiteDiffuse_ = batch_.whiteDiffuse;
+    programWhiteDiffuseRgb_ = batch_.whiteDiffuseRgb;
+    programOpaqueDiffuse_ = batch_.opaqueDiffuse;
     dirty_ |= kDirtyProgram;
   }
   ApplyState();

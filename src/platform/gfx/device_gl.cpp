@@ -447,7 +447,8 @@ void Device::ApplyProgram() {
   const uint32_t position = fvf_ & D3DFVF_POSITION_MASK;
   k.pretransformed = position == D3DFVF_XYZRHW;
   k.affine = k.pretransformed && programAffine_;
-  k.whiteDiffuse = k.pretransformed && programWhiteDiffuse_;
+  k.whiteDiffuseRgb = k.pretransformed && programWhiteDiffuseRgb_;
+  k.opaqueDiffuse = k.pretransformed && programOpaqueDiffuse_;
   k.hasNormal = (fvf_ & D3DFVF_NORMAL) != 0;
   k.hasDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
   k.hasSpecular = (fvf_ & D3DFVF_SPECULAR) != 0;

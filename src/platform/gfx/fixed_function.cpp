@@ -51,8 +51,8 @@ std::string MaterialSource(const FixedFunctionKey& k, uint8_t source, const char
 std::string Arg(uint8_t arg, int stage) {
   std::string v;
   switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: v = "vDiffuse"; break;
-    case D3DTA_CURRENT: v = stage == 0 ? "vDiffuse" : "current"; break;
+    case D3DTA_DIFFUSE: v = "diffuse"; break;
+    case D3DTA_CURRENT: v = stage == 0 ? "diffuse" : "current"; break;
     case D3DTA_TEXTURE: v = "t" + std::to_string(stage); break;
     case D3DTA_TFACTOR: v = "textureFactor"; break;
     case D3DTA_SPECULAR: v = "vSpecular"; break;
@@ -94,12 +94,12 @@ std::string Operation(uint8_t op, const std::string& a0, const std::string& a1, 
     case D3DTOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
     case D3DTOP_SUBTRACT: return x1 + " - " + x2;
     case D3DTOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
-    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", vDiffuse.a)";
+    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
     case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", " + tex + ".a)";
     case D3DTOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
     case D3DTOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - " + tex + ".a)";
     case D3DTOP_BLENDCURRENTALPHA:
-      return "mix(" + x2 + ", " + x1 + ", " + std::string(stage == 0 ? "vDiffuse" : "current") + ".a)";
+      return "mix(" + x2 + ", " + x1 + ", " + std::string(stage == 0 ? "diffuse" : "current") + ".a)";
     case D3DTOP_MODULATEALPHA_ADDCOLOR: return x1 + " + " + a1 + ".a * " + x2;
     case D3DTOP_MODULATECOLOR_ADDALPHA: return x1 + " * " + x2 + " + " + a1 + ".a";
     case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
@@ -270,8 +270,7 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
   s += kUniformBlock;
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
-  // A constant white colour folds away the operations that use it.
-  s += k.whiteDiffuse ? "const vec4 vDiffuse = vec4(1.0);\n" : colour + "in vec4 vDiffuse;\n";
+  if (!k.whiteDiffuseRgb || !k.opaqueDiffuse) s += colour + "in vec4 vDiffuse;\n";
   s += colour + "in vec4 vSpecular;\n";
   for (int i = 0; i < k.texCount; ++i) s += other + "in vec4 vTex" + std::to_string(i) + ";\n";
   s += other + "in float vFog;\n";
@@ -283,7 +282,11 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
     s += "layout(binding = " + std::to_string(i) + ") uniform " + (k.stages[i].cube ? "samplerCube" : "sampler2D") +
          " sampler" + std::to_string(i) + ";\n";
   s += "layout(location = 0) out vec4 fragColor;\n";
-  s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
+  // Channels every vertex has at 1 are constants: not interpolated, and what uses them folds.
+  const char* diffuse = k.whiteDiffuseRgb ? (k.opaqueDiffuse ? "vec4(1.0)" : "vec4(vec3(1.0), vDiffuse.a)")
+                                          : (k.opaqueDiffuse ? "vec4(vDiffuse.rgb, 1.0)" : "vDiffuse");
+  s += std::string("void main() {\n  vec4 diffuse = ") + diffuse + ";\n";
+  s += "  vec4 current = diffuse;\n  vec4 temp = vec4(0.0);\n";
   for (int i = 0; i < active; ++i) {
     const auto& st = k.stages[i];
     const std::string n = std::to_string(i);
@@ -304,7 +307,7 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
     if (st.colorOp == D3DTOP_DOTPRODUCT3) {
       alpha = Operation(st.colorOp, c0, c1, c2, i, ".a");
     } else if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
-      alpha = std::string(i == 0 ? "vDiffuse" : "current") + ".a";
+      alpha = std::string(i == 0 ? "diffuse" : "current") + ".a";
     } else {
       alpha = Operation(st.alphaOp, Arg(st.alphaArg0, i), Arg(st.alphaArg1, i), Arg(st.alphaArg2, i), i, ".a");
     }

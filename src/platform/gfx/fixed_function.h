@@ -15,7 +15,8 @@ namespace zarvo::gfx {
 struct FixedFunctionKey {
   uint8_t pretransformed = 0;  // XYZRHW positions
   uint8_t affine = 0;          // pre-transformed with one rhw for every vertex: no perspective to correct
-  uint8_t whiteDiffuse = 0;    // pre-transformed with every vertex colour opaque white
+  uint8_t whiteDiffuseRgb = 0;  // pre-transformed with every vertex colour white,
+  uint8_t opaqueDiffuse = 0;    // and with every vertex alpha 1
   uint8_t hasNormal = 0;
   uint8_t hasDiffuse = 0;
   uint8_t hasSpecular = 0;

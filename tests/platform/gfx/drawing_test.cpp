@@ -240,26 +240,33 @@ TEST_F(GfxTest, PreTransformedRhwInterpolatesWithPerspective) {
   }
 }
 
-// A batch whose vertex colours are all opaque white needs no colour; tinted vertices merged
-// into it must still tint.
+// A batch whose vertex colours are all white (or all opaque) needs no colour (or alpha);
+// tinted or translucent vertices merged into it must still count.
 TEST_F(GfxTest, VertexColoursModulateAlsoWhenMergedWithWhiteOnes) {
   auto grey = MakeTexture(4, 4, [](uint32_t, uint32_t) { return 0xFF808080u; });
-  SpriteState();
-  dev().SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  SpriteState();  // blending on, over black
   dev().SetTexture(0, grey.get());
-  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-  DrawQuad(Quad(-0.5f, -0.5f, 7.5f, 7.5f));  // white alone
-  dev().Flush();
-  const uint64_t before = dev().Stats().glDraws;
-  DrawQuad(Quad(15.5f, -0.5f, 23.5f, 7.5f));
-  DrawQuad(Quad(31.5f, -0.5f, 39.5f, 7.5f, 0xFF00FF00u));
-  dev().Flush();
-  EXPECT_EQ(dev().Stats().glDraws - before, 1u);
-  const auto pixels = ReadTarget();
-  auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x] & 0xFFFFFFu; };
-  EXPECT_EQ(at(3, 3), 0x808080u);
-  EXPECT_EQ(at(19, 3), 0x808080u);
-  EXPECT_EQ(at(35, 3), 0x008000u);  // green: no red or blue left
+  struct Case {
+    uint32_t colour, expected;
+  };
+  const Case cases[] = {{0xFF00FF00u, 0x008000u}, {0x80FFFFFFu, 0x404040u}, {0x8000FF00u, 0x004000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    const uint64_t before = dev().Stats().glDraws;
+    DrawQuad(Quad(-0.5f, -0.5f, 7.5f, 7.5f));
+    DrawQuad(Quad(15.5f, -0.5f, 23.5f, 7.5f, c.colour));
+    dev().Flush();
+    EXPECT_EQ(dev().Stats().glDraws - before, 1u);
+    const auto pixels = ReadTarget();
+    auto channels = [&](uint32_t x, uint32_t y) {
+      const uint32_t p = pixels[y * kWidth + x];
+      return std::array<int, 3>{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+    };
+    EXPECT_EQ(channels(3, 3), (std::array<int, 3>{0x80, 0x80, 0x80}));
+    const auto tinted = channels(19, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(tinted[i], int(c.expected >> (16 - 8 * i) & 0xFF), 1) << "channel " << i;
+  }
 }
 
 TEST_F(GfxTest, VertexAndIndexBuffersDraw) {
