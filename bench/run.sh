@@ -4,7 +4,9 @@
 # N = 1000, 10000, 50000, 100000 in the plain and the rotation case, and prints fps per program
 # with the ratio ours / best peer.
 #
-#   bench/run.sh            three repetitions of 200 frames after 20 warm-up frames (median shown)
+#   bench/run.sh            three repetitions (median shown); every program draws the same
+#                           frames for one N: 600 for N = 1000, 120 for 10000, 40 for 50000,
+#                           30 for 100000 (others: 20), after a tenth as many warm-up frames
 #   bench/run.sh --quick    one repetition of 20 frames after 5 warm-up frames
 #
 # BENCH_COUNTS, BENCH_MODES ("plain rot"), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
@@ -13,7 +15,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-bench"
-REPS=3 FRAMES=200 WARMUP=20
+REPS=3 FRAMES="" WARMUP=""
 COUNTS="${BENCH_COUNTS:-1000 10000 50000 100000}"
 INNER=0
 for arg in "$@"; do
@@ -50,14 +52,19 @@ RESULTS="$(mktemp)"
 trap 'rm -f "$RESULTS"' EXIT
 
 echo "Mesa: $(glxinfo -B 2>/dev/null | grep -m1 'OpenGL renderer' | cut -d: -f2- || echo unknown)"
-echo "frames per run: $FRAMES after $WARMUP warm-up, repetitions: $REPS"
+echo "frames per run: ${FRAMES:-by N} after ${WARMUP:-a tenth as many} warm-up, repetitions: $REPS"
 for rep in $(seq "$REPS"); do
   for mode in $MODES; do
     for n in $COUNTS; do
       for k in "${!PROGRAMS[@]}"; do
         exe="$BUILD/bench/${PROGRAMS[$k]}"
         [[ -x $exe ]] || continue
-        args=("$n" "$FRAMES" "$WARMUP"); [[ $mode == rot ]] && args+=(rot)
+        frames=$FRAMES warmup=$WARMUP
+        if [[ -z $frames ]]; then
+          case $n in 1000) frames=600 ;; 10000) frames=120 ;; 50000) frames=40 ;; 100000) frames=30 ;; *) frames=20 ;; esac
+        fi
+        [[ -n $warmup ]] || warmup=$(( frames / 10 > 5 ? frames / 10 : 5 ))
+        args=("$n" "$frames" "$warmup"); [[ $mode == rot ]] && args+=(rot)
         line="$(timeout 1800 "$exe" "${args[@]}" 2>/dev/null | tail -n1 || true)"
         # N frames seconds fps peak_kb
         if [[ $line =~ ^[0-9]+\ [0-9]+\ [0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then

@@ -355,7 +355,8 @@ class Device {
   uint32_t gammaTexture_ = 0;
   uint32_t presentProgram_ = 0;
   uint32_t presentSampler_ = 0;
-  // What the window shows: presenting draws here, then copies it to the window.
+  // The kept front image: what the window shows, read by GetFrontBufferData and kept around
+  // the rectangle of a present that covers only part of the window.
   uint32_t frontFbo_ = 0, frontTexture_ = 0;
   int32_t frontWidth_ = 0, frontHeight_ = 0;
   Format frontFormat_ = FMT_UNKNOWN;  // the back buffer format the front texture was made like
@@ -386,7 +387,7 @@ class Device {
     float rhw = 0.0f;           // the rhw of the first vertex,
     bool affine = false;        // shared by every vertex so far
     bool whiteDiffuseRgb = false;  // every vertex colour is white
-    bool opaqueDiffuse = false;    // every vertex alpha is 1
+    bool opaqueDiffuse = false;    // every vertex alpha is 1 (both only with vertex colours)
   } batch_;
   // What the batch the current program was chosen for had in common.
   bool programAffine_ = false, programWhiteDiffuseRgb_ = false, programOpaqueDiffuse_ = false;

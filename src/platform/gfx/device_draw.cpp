@@ -226,10 +226,12 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
     float rhw;
     std::memcpy(&rhw, v + 12, 4);
     batch_.affine = batch_.affine && rhw == batch_.rhw;
-    uint32_t diffuse;
-    std::memcpy(&diffuse, v + diffuseOffset, 4);
-    batch_.whiteDiffuseRgb = batch_.whiteDiffuseRgb && (diffuse & 0xFFFFFFu) == 0xFFFFFFu;
-    batch_.opaqueDiffuse = batch_.opaqueDiffuse && (diffuse >> 24) == 0xFFu;
+    if (batch_.whiteDiffuseRgb || batch_.opaqueDiffuse) {  // only with vertex colours
+      uint32_t diffuse;
+      std::memcpy(&diffuse, v + diffuseOffset, 4);
+      batch_.whiteDiffuseRgb = batch_.whiteDiffuseRgb && (diffuse & 0xFFFFFFu) == 0xFFFFFFu;
+      batch_.opaqueDiffuse = batch_.opaqueDiffuse && (diffuse >> 24) == 0xFFu;
+    }
   }
 
   // Source element i of the draw: a vertex number within the copied range.
