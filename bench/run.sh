@@ -72,26 +72,29 @@ for rep in $(seq "$REPS"); do
         else
           fps=NA kb=NA
         fi
-        echo "$mode $n ${NAMES[$k]} $fps $kb" >>"$RESULTS"
+        echo "$rep $mode $n ${NAMES[$k]} $fps $kb" >>"$RESULTS"
         printf '  rep %d %-5s N=%-6s %-8s %8s fps %8s kB\n' "$rep" "$mode" "$n" "${NAMES[$k]}" "$fps" "$kb" >&2
       done
     done
   done
 done
 
-# Median fps per (mode, N, program); ratio = ours / best peer.
+# Median fps per (mode, N, program); ratio = ours / best peer of the medians, and the median
+# of each repetition's own ratio (the machine's speed drifts between repetitions; the programs
+# of one repetition run back to back).
 python3 - "$RESULTS" "${NAMES[*]}" <<'PY'
 import sys, statistics
 rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
 names = sys.argv[2].split()
-data = {}
-for mode, n, name, fps, kb in rows:
+data, reps = {}, {}
+for rep, mode, n, name, fps, kb in rows:
     if fps != "NA":
         data.setdefault((mode, int(n), name), []).append((float(fps), kb))
+        reps.setdefault((mode, int(n), rep), {})[name] = float(fps)
 for mode in ("plain", "rot"):
     title = "moving sprites" if mode == "plain" else "moving sprites with rotation and per-sprite alpha"
     print(f"\n{title} (median fps; peak kB of ours)")
-    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'ours kB':>9}")
+    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'per rep':>8} {'ours kB':>9}")
     for n in sorted({k[1] for k in data if k[0] == mode}):
         med = {}
         for name in names:
@@ -100,7 +103,13 @@ for mode in ("plain", "rot"):
         peers = [v for k, v in med.items() if k != "zarvo" and v]
         ours = med.get("zarvo")
         ratio = f"{ours / max(peers):.2f}" if ours and peers else "-"
+        per_rep = []
+        for (m, k, _), fps in reps.items():
+            best = max((v for p, v in fps.items() if p != "zarvo"), default=None)
+            if m == mode and k == n and best and "zarvo" in fps:
+                per_rep.append(fps["zarvo"] / best)
+        rep_ratio = f"{statistics.median(per_rep):.2f}" if per_rep else "-"
         kb = data.get((mode, n, "zarvo"), [(0, "-")])[-1][1]
         cells = " ".join(f"{med[x]:>9.2f}" if med[x] else f"{'-':>9}" for x in names)
-        print(f"{n:>7} {cells} {ratio:>10} {kb:>9}")
+        print(f"{n:>7} {cells} {ratio:>10} {rep_ratio:>8} {kb:>9}")
 PY
