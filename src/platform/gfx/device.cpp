@@ -325,14 +325,7 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   if (!scaled && gammaIdentity_ && wholeWindow) {
     // Nothing to map and nothing of the old picture to keep: the back buffer goes straight to
     // the window. The kept front image takes it over when the back buffer is next written.
-    AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
-    glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The window's rows run bottom first.
-    glBlitNamedFramebuffer(readFbo_, 0, src.left, src.top, src.right, src.bottom, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
-                           GL_NEAREST);
-    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+    CopyBackBuffer(src, 0, Rect{0, wh, ww, 0});  // the window's rows run bottom first
     SDL_GL_SwapWindow(window_);
     frontPending_ = true;
     frontSource_ = src;
@@ -342,13 +335,7 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   SettleFront();
   if (!scaled && gammaIdentity_) {
     // Nothing to map: a plain copy gives the same pixels and is far cheaper than the shader pass.
-    AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
-    glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitNamedFramebuffer(readFbo_, frontFbo_, src.left, src.top, src.right, src.bottom, dst.left, dst.top,
-                           dst.right, dst.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+    CopyBackBuffer(src, frontFbo_, dst);
     glBlitNamedFramebuffer(frontFbo_, 0, 0, 0, ww, wh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(window_);
     dirty_ = ~0u;
@@ -392,14 +379,18 @@ void Device::SettleFront() {
   if (!frontPending_) return;
   frontPending_ = false;
   const Rect& s = frontSource_;
+  CopyBackBuffer(s, frontFbo_, Rect{0, 0, s.right - s.left, s.bottom - s.top});
+  dirty_ |= kDirtyRaster | kDirtyBlend;
+}
+
+void Device::CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest) {
   AttachSurface(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_.get());
   glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBlitNamedFramebuffer(readFbo_, frontFbo_, s.left, s.top, s.right, s.bottom, 0, 0, s.right - s.left,
-                         s.bottom - s.top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitNamedFramebuffer(readFbo_, framebuffer, source.left, source.top, source.right, source.bottom, dest.left,
+                         dest.top, dest.right, dest.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
-  dirty_ |= kDirtyRaster | kDirtyBlend;
 }
 
 void Device::TakeFrontFromBackBuffer() {

@@ -239,6 +239,9 @@ class Device {
   // image, or, when it is about to be overwritten whole, trade textures with that image.
   void SettleFront();
   void TakeFrontFromBackBuffer();
+  // Copies the back buffer's source rectangle onto dest of a framebuffer, texel for texel
+  // (dest may be upside down).
+  void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
   void ApplyState();
   void ApplyTextures();
   void ApplyProgram();
@@ -375,6 +378,13 @@ class Device {
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;
   int32_t boundFboColorFace_ = -1;
 
+  // What a batch's pre-transformed vertices have in common, which a cheaper program can use.
+  struct VertexTraits {
+    bool affine = false;           // one rhw for every vertex
+    bool whiteDiffuseRgb = false;  // every vertex colour is white
+    bool opaqueDiffuse = false;    // every vertex alpha is 1 (both only with vertex colours)
+    bool operator==(const VertexTraits&) const = default;
+  };
   struct Batch {
     bool active = false;
     uint32_t glMode = 0;
@@ -383,14 +393,10 @@ class Device {
     uint32_t vertexCount = 0;
     size_t indexStart = 0;   // bytes into the index ring
     uint32_t indexCount = 0;
-    // What pre-transformed vertices have in common, which a cheaper program can use.
-    float rhw = 0.0f;           // the rhw of the first vertex,
-    bool affine = false;        // shared by every vertex so far
-    bool whiteDiffuseRgb = false;  // every vertex colour is white
-    bool opaqueDiffuse = false;    // every vertex alpha is 1 (both only with vertex colours)
+    float rhw = 0.0f;  // pre-transformed: the rhw of the first vertex
+    VertexTraits traits;
   } batch_;
-  // What the batch the current program was chosen for had in common.
-  bool programAffine_ = false, programWhiteDiffuseRgb_ = false, programOpaqueDiffuse_ = false;
+  VertexTraits programTraits_;  // those of the batch the current program was chosen for
 };
 
 }  // namespace zarvo::gfx

@@ -210,27 +210,28 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
   if (!ReserveRing(vertexBytes, indexBytes)) return E_OUTOFMEMORY;
   if (!batch_.active) {
     vertexRingPos_ = (vertexRingPos_ + 3) & ~size_t(3);
-    batch_ = Batch{true, shape.mode, fvf_, stride, vertexRingPos_, 0, indexRingPos_, 0};
+    batch_ = Batch{true, shape.mode, fvf_, stride, vertexRingPos_, 0, indexRingPos_, 0, 0.0f, {}};
     if ((fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
       std::memcpy(&batch_.rhw, vertices + 12, 4);
-      batch_.affine = true;
-      batch_.whiteDiffuseRgb = batch_.opaqueDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
+      const bool colours = (fvf_ & D3DFVF_DIFFUSE) != 0;
+      batch_.traits = VertexTraits{true, colours, colours};
     }
   }
   // With one rhw across the batch perspective-correct interpolation is plain linear
   // interpolation, and colour channels at 1 in every vertex need no interpolating or
   // multiplying by; sprites and 2D drawing mostly have white colours, at most with alpha.
   const size_t diffuseOffset = 16 + (fvf_ & D3DFVF_NORMAL ? 12 : 0) + (fvf_ & D3DFVF_PSIZE ? 4 : 0);
-  for (uint32_t i = 0; (batch_.affine || batch_.whiteDiffuseRgb || batch_.opaqueDiffuse) && i < vertexCount; ++i) {
+  VertexTraits& t = batch_.traits;
+  for (uint32_t i = 0; t != VertexTraits{} && i < vertexCount; ++i) {
     const uint8_t* v = vertices + size_t(i) * stride;
     float rhw;
     std::memcpy(&rhw, v + 12, 4);
-    batch_.affine = batch_.affine && rhw == batch_.rhw;
-    if (batch_.whiteDiffuseRgb || batch_.opaqueDiffuse) {  // only with vertex colours
+    t.affine = t.affine && rhw == batch_.rhw;
+    if (t.whiteDiffuseRgb || t.opaqueDiffuse) {  // only with vertex colours
       uint32_t diffuse;
       std::memcpy(&diffuse, v + diffuseOffset, 4);
-      batch_.whiteDiffuseRgb = batch_.whiteDiffuseRgb && (diffuse & 0xFFFFFFu) == 0xFFFFFFu;
-      batch_.opaqueDiffuse = batch_.opaqueDiffuse && (diffuse >> 24) == 0xFFu;
+      t.whiteDiffuseRgb = t.whiteDiffuseRgb && (diffuse & 0xFFFFFFu) == 0xFFFFFFu;
+      t.opaqueDiffuse = t.opaqueDiffuse && (diffuse >> 24) == 0xFFu;
     }
   }
 
@@ -295,12 +296,8 @@ void Device::FlushBatch() {
   batch_.active = false;
   if (batch_.indexCount == 0 || !MakeCurrent()) return;
   if (renderTarget_ == backBuffer_.get()) SettleFront();
-  if ((batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW &&
-      (batch_.affine != programAffine_ || batch_.whiteDiffuseRgb != programWhiteDiffuseRgb_ ||
-       batch_.opaqueDiffuse != programOpaqueDiffuse_)) {
-    programAffine_ = batch_.affine;
-    programWhiteDiffuseRgb_ = batch_.whiteDiffuseRgb;
-    programOpaqueDiffuse_ = batch_.opaqueDiffuse;
+  if ((batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW && batch_.traits != programTraits_) {
+    programTraits_ = batch_.traits;
     dirty_ |= kDirtyProgram;
   }
   ApplyState();

@@ -446,9 +446,9 @@ void Device::ApplyProgram() {
   FixedFunctionKey k;
   const uint32_t position = fvf_ & D3DFVF_POSITION_MASK;
   k.pretransformed = position == D3DFVF_XYZRHW;
-  k.affine = k.pretransformed && programAffine_;
-  k.whiteDiffuseRgb = k.pretransformed && programWhiteDiffuseRgb_;
-  k.opaqueDiffuse = k.pretransformed && programOpaqueDiffuse_;
+  k.affine = k.pretransformed && programTraits_.affine;
+  k.whiteDiffuseRgb = k.pretransformed && programTraits_.whiteDiffuseRgb;
+  k.opaqueDiffuse = k.pretransformed && programTraits_.opaqueDiffuse;
   k.hasNormal = (fvf_ & D3DFVF_NORMAL) != 0;
   k.hasDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
   k.hasSpecular = (fvf_ & D3DFVF_SPECULAR) != 0;
