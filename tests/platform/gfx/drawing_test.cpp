@@ -168,6 +168,48 @@ TEST_F(GfxTest, DepthTestWithAutomaticDepthBuffer) {
   EXPECT_EQ(Rgb(ReadTarget()[kWidth + 1]), 0x00FF00u);
 }
 
+// 2D drawing runs without the depth buffer attached; a depth clear made meanwhile must still
+// reach it, and a later depth test must find it.
+TEST_F(GfxTest, DepthClearedWhileNoTestUsesItHoldsForLaterDraws) {
+  dev().SetTexture(0, nullptr);
+  dev().SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  DrawQuad(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF0000FFu));
+  dev().Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+  DrawQuad(Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFF00FF00u));  // depth off: drawn, depth kept
+  dev().SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  dev().SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  auto behind = Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFF0000u);
+  for (auto& v : behind) v.z = 0.8f;
+  auto before = Quad(7.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFF00u);
+  for (auto& v : before) v.z = 0.2f;
+  DrawQuad(behind);
+  DrawQuad(before);
+  const auto px = ReadTarget();
+  EXPECT_EQ(Rgb(px[kWidth + 1]), 0x00FF00u);
+  EXPECT_EQ(Rgb(px[kWidth + 9]), 0xFFFF00u);
+}
+
+// A long triangle list goes to GL in several runs; every triangle of every run is drawn.
+TEST_F(GfxTest, LongTriangleListsDrawEveryTriangle) {
+  dev().SetTexture(0, nullptr);
+  std::vector<ScreenVertex> vertices;
+  std::vector<uint16_t> indices;
+  for (uint16_t y = 0; y < 20; ++y)
+    for (uint16_t x = 0; x < 40; ++x) {  // 800 one-pixel quads: 4,800 indices
+      const auto q = Quad(x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f, 0xFF000000u | (x * 6u) << 16 | (y * 12u));
+      const auto base = uint16_t(vertices.size());
+      vertices.insert(vertices.end(), q.begin(), q.end());
+      indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 1),
+                                     uint16_t(base + 3), uint16_t(base + 2)});
+    }
+  ASSERT_EQ(dev().DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, uint32_t(vertices.size()), uint32_t(indices.size() / 3),
+                                         indices.data(), FMT_INDEX16, vertices.data(), sizeof(ScreenVertex)),
+            D3D_OK);
+  const auto px = ReadTarget();
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 40; ++x) ASSERT_EQ(Rgb(px[y * kWidth + x]), (x * 6u) << 16 | (y * 12u)) << x << "," << y;
+}
+
 TEST_F(GfxTest, BatchingGivesTheSamePixelsAsSeparateDraws) {
   auto texA = MakeTexture(16, 16, Checker);
   auto texB = MakeTexture(8, 8, [](uint32_t x, uint32_t y) { return (x ^ y) & 1 ? 0x80FFFFFFu : 0x00000000u; });
