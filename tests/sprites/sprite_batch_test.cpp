@@ -33,27 +33,6 @@ class SpriteBatchTest : public SpriteTest {
     }
     t->UnlockRect(0);
   }
-
-  std::vector<uint32_t> ReadBackBuffer() {
-    gfx::Device* d = device();
-    gfx::Surface* rt = nullptr;
-    EXPECT_EQ(d->GetRenderTarget(0, &rt), gfx::D3D_OK);
-    gfx::SurfaceDesc desc;
-    rt->GetDesc(&desc);
-    std::unique_ptr<gfx::Surface> copy;
-    EXPECT_EQ(d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, gfx::D3DPOOL_SYSTEMMEM, &copy),
-              gfx::D3D_OK);
-    EXPECT_EQ(d->GetRenderTargetData(rt, copy.get()), gfx::D3D_OK);
-    gfx::LockedRect lr;
-    EXPECT_EQ(copy->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
-    std::vector<uint32_t> pixels;
-    for (uint32_t y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch);
-      for (uint32_t x = 0; x < desc.Width; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
-    }
-    copy->UnlockRect();
-    return pixels;
-  }
 };
 
 TEST_F(SpriteBatchTest, MergedQuadsShowTheSamePixelsAsSpritesDrawnOneByOne) {

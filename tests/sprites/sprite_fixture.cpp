@@ -85,23 +85,35 @@ void SpriteTest::ClearBackBuffer(uint32_t colour) {
   device()->Clear(0, nullptr, gfx::D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
-Rgb SpriteTest::ReadPixel(int x, int y) {
+std::vector<uint32_t> SpriteTest::ReadBackBuffer(uint32_t* width) {
   gfx::Device* d = device();
   gfx::Surface* rt = nullptr;
   EXPECT_EQ(d->GetRenderTarget(0, &rt), gfx::D3D_OK);
-  if (!rt) return {0, 0, 0};
+  if (!rt) return {};
   gfx::SurfaceDesc desc;
   rt->GetDesc(&desc);
+  if (width) *width = desc.Width;
   std::unique_ptr<gfx::Surface> copy;
   EXPECT_EQ(d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, gfx::D3DPOOL_SYSTEMMEM, &copy),
             gfx::D3D_OK);
   EXPECT_EQ(d->GetRenderTargetData(rt, copy.get()), gfx::D3D_OK);
   gfx::LockedRect lr;
   EXPECT_EQ(copy->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
-  const uint8_t* p = static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4;
-  Rgb c{p[2], p[1], p[0]};
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < desc.Height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch);
+    for (uint32_t x = 0; x < desc.Width; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+  }
   copy->UnlockRect();
-  return c;
+  return pixels;
+}
+
+Rgb SpriteTest::ReadPixel(int x, int y) {
+  uint32_t width = 0;
+  const std::vector<uint32_t> pixels = ReadBackBuffer(&width);
+  if (pixels.empty()) return {0, 0, 0};
+  const uint32_t c = pixels[size_t(y) * width + size_t(x)];
+  return Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
 }
 
 }  // namespace zarvo::test

@@ -31,6 +31,8 @@ class SpriteTest : public EngineTest {
   // Writes a 24-bit BMP whose pixel (x, y) is pixel(x, y) as 0xRRGGBB; returns its path.
   std::string WriteBmp(const std::string& name, int width, int height, uint32_t (*pixel)(int x, int y));
   void ClearBackBuffer(uint32_t colour);
+  // The back buffer's pixels as 0xRRGGBB, rows top first (width: its width in pixels).
+  std::vector<uint32_t> ReadBackBuffer(uint32_t* width = nullptr);
   // Pixel (x, y) of the back buffer.
   Rgb ReadPixel(int x, int y);
 

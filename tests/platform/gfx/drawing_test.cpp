@@ -345,13 +345,7 @@ TEST_F(GfxTest, VertexAndIndexBuffersDraw) {
 }
 
 TEST_F(GfxTest, TransformedVerticesFollowDirect3DPixelCentres) {
-  // An orthographic projection onto the 128 x 96 target: x' = x / 64 - 1, y' = 1 - y / 48.
-  Matrix proj;
-  proj.m[0][0] = 2.0f / kWidth;
-  proj.m[1][1] = -2.0f / kHeight;
-  proj.m[3][0] = -1.0f;
-  proj.m[3][1] = 1.0f;
-  dev().SetTransform(D3DTS_PROJECTION, &proj);
+  SetPixelProjection();
   struct V {
     float x, y, z;
     uint32_t c;
@@ -373,12 +367,7 @@ TEST_F(GfxTest, EdgesThroughPixelCentresFillTopAndLeftOnly) {
   // Direct3D fills a pixel whose centre lies exactly on a top or left edge, never one on a
   // bottom or right edge: a quad from (2, 2) to (6, 6) covers rows and columns 2 to 5, whether
   // it comes pre-transformed or through an orthographic projection onto the same pixels.
-  Matrix proj;
-  proj.m[0][0] = 2.0f / kWidth;
-  proj.m[1][1] = -2.0f / kHeight;
-  proj.m[3][0] = -1.0f;
-  proj.m[3][1] = 1.0f;
-  dev().SetTransform(D3DTS_PROJECTION, &proj);
+  SetPixelProjection();
   dev().SetTexture(0, nullptr);
   for (bool transformed : {false, true}) {
     dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);

@@ -66,6 +66,16 @@ class GfxTest : public ::testing::Test {
 
   Device& dev() { return *device_; }
 
+  // An orthographic projection onto the target with pixels as units: x' = x / 64 - 1, y' = 1 - y / 48.
+  void SetPixelProjection() {
+    Matrix proj;
+    proj.m[0][0] = 2.0f / kWidth;
+    proj.m[1][1] = -2.0f / kHeight;
+    proj.m[3][0] = -1.0f;
+    proj.m[3][1] = 1.0f;
+    dev().SetTransform(D3DTS_PROJECTION, &proj);
+  }
+
   // The current render target's pixels as 32-bit words (X8R8G8B8 / A8R8G8B8 targets).
   std::vector<uint32_t> ReadTarget() {
     Surface* rt = nullptr;

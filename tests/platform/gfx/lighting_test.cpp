@@ -13,13 +13,7 @@ class LightingTest : public GfxTest {
  protected:
   void SetUp() override {
     GfxTest::SetUp();
-    // Orthographic onto the target, pixels as units; the camera looks along +z.
-    Matrix proj;
-    proj.m[0][0] = 2.0f / kWidth;
-    proj.m[1][1] = -2.0f / kHeight;
-    proj.m[3][0] = -1.0f;
-    proj.m[3][1] = 1.0f;
-    dev().SetTransform(D3DTS_PROJECTION, &proj);
+    SetPixelProjection();  // the camera looks along +z
     dev().SetRenderState(D3DRS_LIGHTING, 1);
     dev().SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
     dev().SetTexture(0, nullptr);
