@@ -215,8 +215,9 @@ class Device {
   // GL helpers (device_gl.cpp).
   bool CreateGlObjects();
   void DestroyGlObjects();
-  // bgra: store A8R8G8B8 / X8R8G8B8 in the window's B, G, R, A order, which Mesa's software
-  // rasteriser copies to the window without a conversion pass (one level, 2D only).
+  // 2D A8R8G8B8 textures are stored in B, G, R, A order, the only one Mesa's fast rectangle
+  // path samples; bgra: X8R8G8B8 too (the back buffer and the kept front image), which Mesa's
+  // software rasteriser copies to the window without a conversion pass.
   uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false,
                            bool bgra = false);
   // The X8R8G8B8 back buffer kept in B, G, R, A storage: its alpha bytes are undefined, so
@@ -234,7 +235,10 @@ class Device {
   // Sends a w x h block read from src (rows srcPitch bytes apart) to (x, y) of a level.
   void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
                     const uint8_t* src, uint32_t srcPitch, int32_t face = -1);
-  void BindFramebufferForDraw();
+  // The depth-stencil surface is attached only while a depth or stencil test can use it: Mesa's
+  // software rasteriser has a much faster path for framebuffers without one (2D drawing).
+  bool DepthStencilInUse() const;
+  void BindFramebufferForDraw(bool withDepthStencil);
   // Before the back buffer is written while the window shows it: copy it into the kept front
   // image, or, when it is about to be overwritten whole, trade textures with that image.
   void SettleFront();

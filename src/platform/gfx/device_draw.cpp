@@ -304,9 +304,17 @@ void Device::FlushBatch() {
   ApplyVertexFormat(batch_.fvf, batch_.stride);
   if (!currentProgram_) return;
   glVertexArrayVertexBuffer(vao_, 0, vertexRing_, GLintptr(batch_.vertexStart), GLsizei(batch_.stride));
-  glDrawElements(batch_.glMode, GLsizei(batch_.indexCount), GL_UNSIGNED_INT,
-                 reinterpret_cast<const void*>(batch_.indexStart));
-  ++stats_.glDraws;
+  // Mesa's software rasteriser fills two triangles that make an upright rectangle as one
+  // rectangle (far faster, and how sprites and 2D boxes arrive), but only pairs triangles within
+  // a piece of at most 1,024 indices that starts a pair. Triangle lists therefore go in runs of
+  // 1,020 indices: a whole number of pairs, each run one piece.
+  constexpr uint32_t kTriangleRun = 1020;
+  const uint32_t run = batch_.glMode == GL_TRIANGLES ? kTriangleRun : batch_.indexCount;
+  for (uint32_t first = 0; first < batch_.indexCount; first += run) {
+    glDrawElements(batch_.glMode, GLsizei(std::min(run, batch_.indexCount - first)), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(batch_.indexStart + size_t(first) * 4));
+    ++stats_.glDraws;
+  }
 }
 
 }  // namespace zarvo::gfx

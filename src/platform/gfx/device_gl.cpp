@@ -199,13 +199,15 @@ uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height,
   }
   GLuint t = 0;
   glCreateTextures(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 1, &t);
-  if (bgra && !cube && levels == 1 && (format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8)) {
+  if (!cube && (format == FMT_A8R8G8B8 || (bgra && format == FMT_X8R8G8B8))) {
     // Mesa picks the storage that matches an unsized format's upload layout exactly; immutable
     // storage has no such hint.
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    for (uint32_t level = 0; level < levels; ++level)
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA, GLsizei(std::max(1u, width >> level)),
+                   GLsizei(std::max(1u, height >> level)), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     if (format == FMT_X8R8G8B8) f.swizzle[3] = GL_ONE;
   } else {
@@ -314,7 +316,11 @@ bool Device::ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t
   return glGetError() == GL_NO_ERROR;
 }
 
-void Device::BindFramebufferForDraw() {
+bool Device::DepthStencilInUse() const {
+  return depthStencil_ && (renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE || renderStates_[D3DRS_STENCILENABLE]);
+}
+
+void Device::BindFramebufferForDraw(bool withDepthStencil) {
   const GLuint color = renderTarget_ ? renderTarget_->GlTexture() : 0;
   const uint32_t level = renderTarget_ ? renderTarget_->level_ : 0;
   const int32_t face = renderTarget_ ? renderTarget_->face_ : -1;
@@ -324,7 +330,7 @@ void Device::BindFramebufferForDraw() {
     boundFboColorLevel_ = level;
     boundFboColorFace_ = face;
   }
-  const GLuint depth = depthStencil_ ? depthStencil_->GlTexture() : 0;
+  const GLuint depth = depthStencil_ && withDepthStencil ? depthStencil_->GlTexture() : 0;
   if (depth != boundFboDepth_) {
     glNamedFramebufferTexture(drawFbo_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     glNamedFramebufferTexture(drawFbo_, GL_DEPTH_ATTACHMENT, 0, 0);
@@ -339,9 +345,16 @@ void Device::BindFramebufferForDraw() {
 
 void Device::ApplyState() {
   const auto& rs = renderStates_;
-  if (dirty_ & kDirtyFramebuffer) BindFramebufferForDraw();
+  if (dirty_ & (kDirtyFramebuffer | kDirtyDepth | kDirtyStencil)) BindFramebufferForDraw(DepthStencilInUse());
   if (dirty_ & kDirtyViewport) {
-    glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+    // With the upper-left origin GL settles a pixel centre lying exactly on a horizontal edge the
+    // other way round from Direct3D (which fills top edges, not bottom ones), so everything drawn
+    // sits kTieShift pixel higher, which only such ties notice. The viewport moves rather than
+    // the vertices: moved vertices on the top edge would leave the clip volume, and Mesa then
+    // clips their draw instead of filling its rectangles.
+    constexpr float kTieShift = 1.0f / 256.0f;
+    glViewportIndexedf(0, float(viewport_.X), float(viewport_.Y) - kTieShift, float(viewport_.Width),
+                       float(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
   }
   if (dirty_ & kDirtyBlend) {
@@ -446,9 +459,9 @@ void Device::ApplyProgram() {
   FixedFunctionKey k;
   const uint32_t position = fvf_ & D3DFVF_POSITION_MASK;
   k.pretransformed = position == D3DFVF_XYZRHW;
-  k.affine = k.pretransformed && programTraits_.affine;
   k.whiteDiffuseRgb = k.pretransformed && programTraits_.whiteDiffuseRgb;
   k.opaqueDiffuse = k.pretransformed && programTraits_.opaqueDiffuse;
+  k.affine = k.pretransformed && programTraits_.affine && ReadsVertexColour(k);
   k.hasNormal = (fvf_ & D3DFVF_NORMAL) != 0;
   k.hasDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
   k.hasSpecular = (fvf_ & D3DFVF_SPECULAR) != 0;
@@ -763,7 +776,9 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
     glBindFramebuffer(GL_FRAMEBUFFER, blitFbo_);
     dirty_ |= kDirtyFramebuffer;
   } else {
-    BindFramebufferForDraw();
+    // A colour-only clear leaves the depth attachment as it is, so that it does not cut 2D
+    // drawing (depth test off, but 3D's render states still on) into two passes.
+    BindFramebufferForDraw(boundFboDepth_ != 0 || (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)));
     dirty_ &= ~uint32_t(kDirtyFramebuffer);
   }
   glEnable(GL_SCISSOR_TEST);

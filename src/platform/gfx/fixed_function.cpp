@@ -179,15 +179,12 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   s += other + "out float vFog;\n";
   s += "void main() {\n";
   if (k.pretransformed) {
-    // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's. With the
-    // upper-left origin GL settles a centre lying exactly on a horizontal edge the other way
-    // round from Direct3D (which fills top edges, not bottom ones), so y moves a little less,
-    // by kTieBias pixel, which only such ties notice.
+    // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's (the viewport
+    // settles edge ties, see ApplyState).
     s += R"(
-  const float kTieBias = 1.0 / 256.0;
   float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
   vec3 ndc = vec3((inPosition.x + 0.5 - viewport.x) * viewport.z - 1.0,
-                  1.0 - (inPosition.y + 0.5 - kTieBias - viewport.y) * viewport.w,
+                  1.0 - (inPosition.y + 0.5 - viewport.y) * viewport.w,
                   (inPosition.z - depthRange.x) * depthRange.y);
   gl_Position = vec4(ndc * w, w);
 )";
@@ -195,7 +192,7 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
     s += R"(
   vec4 p = worldViewProj * vec4(inPosition.xyz, 1.0);
   p.x += p.w * depthRange.z;
-  p.y -= p.w * depthRange.w * (1.0 - 2.0 / 256.0);  // half a pixel less the tie bias, as above
+  p.y -= p.w * depthRange.w;  // half a pixel, as above
   gl_Position = p;
 )";
   }
@@ -270,7 +267,8 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
   s += kUniformBlock;
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
-  if (!k.whiteDiffuseRgb || !k.opaqueDiffuse) s += colour + "in vec4 vDiffuse;\n";
+  const bool readsVertexColour = ReadsVertexColour(k);
+  if (readsVertexColour) s += colour + "in vec4 vDiffuse;\n";
   s += colour + "in vec4 vSpecular;\n";
   for (int i = 0; i < k.texCount; ++i) s += other + "in vec4 vTex" + std::to_string(i) + ";\n";
   s += other + "in float vFog;\n";
@@ -293,7 +291,7 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
     std::string coord = st.cube ? "vec3(0.0)" : "vec2(0.0)";
     if (st.texCoord < k.texCount) {
       coord = "vTex" + std::to_string(st.texCoord) + (st.cube ? ".xyz" : ".xy");
-      // The vertex stage moves geometry up by 1/256 pixel to settle edge ties as Direct3D does.
+      // The viewport moves geometry up by 1/256 pixel to settle edge ties as Direct3D does.
       // A filter that blends texels would then mix in 1/256 of the neighbour, so its coordinates
       // are taken back to where the unmoved geometry puts them. A nearest-texel lookup changes
       // only where a texel edge lies within 1/256 pixel of the pixel centre, which is within the
@@ -339,7 +337,9 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
     else if (f != D3DCMP_ALWAYS)
       s += std::string("  if (!(alpha8 ") + kCompare[f] + " misc.x)) discard;\n";
   }
-  s += "  fragColor = current;\n}\n";
+  // Mesa's fast rectangle path takes only programs that sample, multiply and move; a clamp (a
+  // no-op here: every value is within 0..1 by now) keeps those reading vertex colours off it.
+  s += readsVertexColour ? "  fragColor = clamp(current, 0.0, 1.0);\n}\n" : "  fragColor = current;\n}\n";
   return s;
 }
 

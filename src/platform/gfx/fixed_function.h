@@ -14,7 +14,8 @@ namespace zarvo::gfx {
 // Every field is a byte so the key has no padding and compares as memory.
 struct FixedFunctionKey {
   uint8_t pretransformed = 0;  // XYZRHW positions
-  uint8_t affine = 0;          // pre-transformed with one rhw for every vertex: no perspective to correct
+  uint8_t affine = 0;          // pre-transformed, one rhw for every vertex, reading vertex colours:
+                               // no perspective to correct (see ReadsVertexColour)
   uint8_t whiteDiffuseRgb = 0;  // pre-transformed with every vertex colour white,
   uint8_t opaqueDiffuse = 0;    // and with every vertex alpha 1
   uint8_t hasNormal = 0;
@@ -82,6 +83,11 @@ struct FixedFunctionUniforms {
 struct ProgramCache {
   std::unordered_map<FixedFunctionKey, uint32_t, FixedFunctionKeyHash> programs;
 };
+
+// Whether the fragment program reads the interpolated vertex colour. Such programs stay off
+// Mesa's fast rectangle path, which loses the alpha when a vertex colour feeds only the alpha;
+// the others (sprites above all) must interpolate with perspective to take it.
+inline bool ReadsVertexColour(const FixedFunctionKey& k) { return !k.whiteDiffuseRgb || !k.opaqueDiffuse; }
 
 // Builds the program for a key; 0 when GL refuses it (the log explains why).
 uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log);
