@@ -266,6 +266,8 @@ class Device {
                        std::array<void*, kRingSegments>& fences);
   void DropRingFences();
   void FlushBatch();
+  // Draws the batch's triangle pairs [firstPair, endPair) in GL draws Mesa can fill as rectangles.
+  void DrawTrianglePairs(uint32_t firstPair, uint32_t endPair);
 
   // Resource bookkeeping.
   void Track(Resource* resource) { resources_.insert(resource); }
@@ -400,6 +402,9 @@ class Device {
     float rhw = 0.0f;  // pre-transformed: the rhw of the first vertex
     VertexTraits traits;
   } batch_;
+  // Pre-transformed triangle lists: the pairs of triangles (2k, 2k + 1) of the batch that reach
+  // outside the viewport, ascending.
+  std::vector<uint32_t> outsidePairs_;
   VertexTraits programTraits_;  // those of the batch the current program was chosen for
 };
 

@@ -211,6 +211,7 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
   if (!batch_.active) {
     vertexRingPos_ = (vertexRingPos_ + 3) & ~size_t(3);
     batch_ = Batch{true, shape.mode, fvf_, stride, vertexRingPos_, 0, indexRingPos_, 0, 0.0f, {}};
+    outsidePairs_.clear();
     if ((fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
       std::memcpy(&batch_.rhw, vertices + 12, 4);
       const bool colours = (fvf_ & D3DFVF_DIFFUSE) != 0;
@@ -281,6 +282,35 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
       for (uint32_t k = 0; k < shape.outputCount; ++k) *out++ = base + source(k);
       break;
   }
+  if (shape.mode == GL_TRIANGLES && (fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
+    // Mesa clips a draw as a whole, triangle by triangle, once one of its vertices lies outside
+    // the clip volume, and then no longer fills its rectangles as such. Pairs reaching outside are
+    // noted so that FlushBatch can draw them apart. The test repeats the vertex program's sums
+    // with the same scales, so that a vertex right on the far edge counts as inside as it does there.
+    const float vx = float(viewport_.X), vy = float(viewport_.Y);
+    const float sx = 2.0f / float(std::max(1u, viewport_.Width)), sy = 2.0f / float(std::max(1u, viewport_.Height));
+    auto outside = [&](uint32_t vertex) {
+      float p[4];
+      std::memcpy(p, vertices + size_t(vertex) * stride, sizeof p);
+      const float x = (p[0] + 0.5f - vx) * sx - 1.0f, y = 1.0f - (p[1] + 0.5f - vy) * sy;
+      const bool wOk = p[3] == 0.0f || (p[3] > 1e-30f && p[3] < 1e30f);  // rhw 0 draws as 1
+      return !(x >= -1.0f && x <= 1.0f && y >= -1.0f && y <= 1.0f && wOk);
+    };
+    // Corner c of triangle k, as the list above has them.
+    auto corner = [&](uint32_t k, uint32_t c) {
+      switch (type) {
+        case D3DPT_TRIANGLESTRIP: return source(k + c);
+        case D3DPT_TRIANGLEFAN: return c == 2 ? source(0) : source(k + 1 + c);
+        default: return source(k * 3 + c);
+      }
+    };
+    const uint32_t firstTriangle = batch_.indexCount / 3;
+    for (uint32_t k = 0; k < primitiveCount; ++k) {
+      const uint32_t pair = (firstTriangle + k) / 2;
+      if (!outsidePairs_.empty() && outsidePairs_.back() == pair) continue;
+      if (outside(corner(k, 0)) || outside(corner(k, 1)) || outside(corner(k, 2))) outsidePairs_.push_back(pair);
+    }
+  }
   vertexRingPos_ += vertexBytes;
   indexRingPos_ += indexBytes;
   batch_.vertexCount += vertexCount;
@@ -304,14 +334,44 @@ void Device::FlushBatch() {
   ApplyVertexFormat(batch_.fvf, batch_.stride);
   if (!currentProgram_) return;
   glVertexArrayVertexBuffer(vao_, 0, vertexRing_, GLintptr(batch_.vertexStart), GLsizei(batch_.stride));
+  if (batch_.glMode != GL_TRIANGLES) {
+    glDrawElements(batch_.glMode, GLsizei(batch_.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(batch_.indexStart));
+    ++stats_.glDraws;
+    return;
+  }
+  const uint32_t pairs = (batch_.indexCount / 3 + 1) / 2;  // a last odd triangle makes a pair alone
+  // Pairs reaching outside go in draws of their own, with the inside pairs between them when
+  // those are few (a draw per pair would cost more than it saves); a great many outside pairs
+  // are left where they are, to keep the number of draws bounded.
+  constexpr uint32_t kMinInsideRun = 8;
+  uint32_t start = 0;  // first pair not drawn yet
+  if (outsidePairs_.size() <= std::max<size_t>(64, pairs / 16)) {
+    for (size_t i = 0; i < outsidePairs_.size();) {
+      const uint32_t runStart = outsidePairs_[i];
+      uint32_t runEnd = runStart + 1;
+      for (++i; i < outsidePairs_.size() && outsidePairs_[i] - runEnd < kMinInsideRun; ++i)
+        runEnd = outsidePairs_[i] + 1;
+      if (runStart - start >= kMinInsideRun) {
+        DrawTrianglePairs(start, runStart);
+        start = runStart;
+      }
+      DrawTrianglePairs(start, runEnd);
+      start = runEnd;
+    }
+  }
+  DrawTrianglePairs(start, pairs);
+}
+
+void Device::DrawTrianglePairs(uint32_t firstPair, uint32_t endPair) {
   // Mesa's software rasteriser fills two triangles that make an upright rectangle as one
   // rectangle (far faster, and how sprites and 2D boxes arrive), but only pairs triangles within
-  // a piece of at most 1,024 indices that starts a pair. Triangle lists therefore go in runs of
-  // 1,020 indices: a whole number of pairs, each run one piece.
+  // a piece of at most 1,024 indices that starts a pair. Triangles therefore go in runs of 1,020
+  // indices: a whole number of pairs, each run one piece.
   constexpr uint32_t kTriangleRun = 1020;
-  const uint32_t run = batch_.glMode == GL_TRIANGLES ? kTriangleRun : batch_.indexCount;
-  for (uint32_t first = 0; first < batch_.indexCount; first += run) {
-    glDrawElements(batch_.glMode, GLsizei(std::min(run, batch_.indexCount - first)), GL_UNSIGNED_INT,
+  const uint32_t end = std::min(endPair * 6, batch_.indexCount);
+  for (uint32_t first = firstPair * 6; first < end; first += kTriangleRun) {
+    glDrawElements(GL_TRIANGLES, GLsizei(std::min(kTriangleRun, end - first)), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(batch_.indexStart + size_t(first) * 4));
     ++stats_.glDraws;
   }

@@ -245,9 +245,64 @@ TEST_F(GfxTest, BatchingGivesTheSamePixelsAsSeparateDraws) {
   auto [unbatched, unbatchedDraws] = render(false);
   auto [batched, batchedDraws] = render(true);
   EXPECT_EQ(unbatchedDraws, sprites.size());
-  EXPECT_EQ(batchedDraws, 12u);  // one GL draw per run of sprites on one texture
+  // One GL draw per run of sprites on one texture, and a few more for those reaching past the
+  // target's edges, which are drawn apart.
+  EXPECT_GE(batchedDraws, 12u);
+  EXPECT_LE(batchedDraws, 36u);
   ASSERT_EQ(batched.size(), unbatched.size());
   EXPECT_TRUE(batched == unbatched);
+}
+
+// A draw with a vertex outside the viewport is clipped as a whole by Mesa, which then no longer
+// fills its rectangles as such; quads reaching outside go to GL apart from the runs between them,
+// unless those runs are short. Vertices right on the far edges count as inside.
+TEST_F(GfxTest, QuadsReachingPastTheEdgesAreDrawnApart) {
+  SpriteState();
+  dev().SetTexture(0, nullptr);
+  constexpr int kQuads = 40;
+  // Quad i: 8 x 8, translucent, overlapping the next one, inside the target unless moved.
+  auto quadAt = [](int i, float dx, float dy) {
+    const float l = 20.0f + float(i % 20) * 4.0f + dx - 0.5f, t = 20.0f + float(i / 20) * 30.0f + dy - 0.5f;
+    return Quad(l, t, l + 8.0f, t + 8.0f, 0x80000000u | uint32_t(i * 6) << 16 | uint32_t(255 - i * 6));
+  };
+  struct Moved {
+    int quad;
+    float dx, dy;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Moved> moved;
+    uint64_t draws;
+  };
+  const Case cases[] = {
+      {"all inside", {}, 1},
+      {"one past the top", {{20, 0, -55}}, 3},
+      {"the first past the left", {{0, -25, 0}}, 2},
+      {"the last past the bottom", {{39, 0, 45}}, 2},
+      {"two close together", {{20, 0, -55}, {23, 90, 0}}, 3},
+      {"one after a short run", {{3, 0, -30}}, 2},
+      {"right on the far edges", {{10, 60, 0}, {30, 0, 38}}, 1},
+      {"just past them", {{10, 60.25f, 0}, {30, 0, 38.25f}}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::array<ScreenVertex, 4>> quads;
+    for (int i = 0; i < kQuads; ++i) quads.push_back(quadAt(i, 0, 0));
+    for (const Moved& m : c.moved) quads[size_t(m.quad)] = quadAt(m.quad, m.dx, m.dy);
+    auto render = [&](bool batching) {
+      dev().SetBatchingEnabled(batching);
+      dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+      const uint64_t before = dev().Stats().glDraws;
+      for (const auto& q : quads) DrawQuad(q);
+      dev().Flush();
+      return std::make_pair(ReadTarget(), dev().Stats().glDraws - before);
+    };
+    const auto unbatched = render(false).first;
+    const auto [batched, draws] = render(true);
+    EXPECT_EQ(draws, c.draws);
+    EXPECT_TRUE(batched == unbatched);
+  }
+  dev().SetBatchingEnabled(true);
 }
 
 // Pre-transformed vertices interpolate perspective-correctly by their rhw; a batch whose
