@@ -273,7 +273,9 @@ TEST_F(GfxTest, QuadsReachingPastTheEdgesAreDrawnApart) {
     const char* name;
     std::vector<Moved> moved;
     uint64_t draws;
+    Viewport viewport = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
   };
+  const Viewport inner = {16, 16, 96, 64, 0.0f, 1.0f};  // holds every quad left in place
   const Case cases[] = {
       {"all inside", {}, 1},
       {"one past the top", {{20, 0, -55}}, 3},
@@ -283,9 +285,12 @@ TEST_F(GfxTest, QuadsReachingPastTheEdgesAreDrawnApart) {
       {"one after a short run", {{3, 0, -30}}, 2},
       {"right on the far edges", {{10, 60, 0}, {30, 0, 38}}, 1},
       {"just past them", {{10, 60.25f, 0}, {30, 0, 38.25f}}, 5},
+      {"all inside a smaller viewport", {}, 1, inner},
+      {"past its top, inside the target", {{20, 0, -35}}, 3, inner},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(dev().SetViewport(&c.viewport), D3D_OK);
     std::vector<std::array<ScreenVertex, 4>> quads;
     for (int i = 0; i < kQuads; ++i) quads.push_back(quadAt(i, 0, 0));
     for (const Moved& m : c.moved) quads[size_t(m.quad)] = quadAt(m.quad, m.dx, m.dy);
@@ -303,6 +308,8 @@ TEST_F(GfxTest, QuadsReachingPastTheEdgesAreDrawnApart) {
     EXPECT_TRUE(batched == unbatched);
   }
   dev().SetBatchingEnabled(true);
+  const Viewport full = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
+  dev().SetViewport(&full);
 }
 
 // Pre-transformed vertices interpolate perspective-correctly by their rhw; a batch whose
