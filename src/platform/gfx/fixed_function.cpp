@@ -47,13 +47,21 @@ std::string MaterialSource(const FixedFunctionKey& k, uint8_t source, const char
   return material;
 }
 
+// The variable holding stage's texture sample. Appended rather than "t" + std::to_string(...),
+// for which GCC 12 warns falsely of overlapping copies.
+std::string TextureName(int stage) {
+  std::string name = "t";
+  name += std::to_string(stage);
+  return name;
+}
+
 // An argument's value as a vec4, with its modifiers.
 std::string Arg(uint8_t arg, int stage) {
   std::string v;
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: v = "diffuse"; break;
     case D3DTA_CURRENT: v = stage == 0 ? "diffuse" : "current"; break;
-    case D3DTA_TEXTURE: v = "t" + std::to_string(stage); break;
+    case D3DTA_TEXTURE: v = TextureName(stage); break;
     case D3DTA_TFACTOR: v = "textureFactor"; break;
     case D3DTA_SPECULAR: v = "vSpecular"; break;
     case D3DTA_TEMP: v = "temp"; break;
@@ -82,7 +90,7 @@ std::string OtherQualifier(const FixedFunctionKey& k) { return k.affine ? "noper
 std::string Operation(uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
                       int stage, const std::string& sw) {
   const std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
-  const std::string tex = "t" + std::to_string(stage);
+  const std::string tex = TextureName(stage);
   switch (op) {
     case D3DTOP_SELECTARG1: return x1;
     case D3DTOP_SELECTARG2: return x2;
