@@ -43,6 +43,7 @@
 // default-pool resources or state blocks exist; managed resources survive it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -266,6 +267,9 @@ class Device {
                        std::array<void*, kRingSegments>& fences);
   void DropRingFences();
   void FlushBatch();
+  // What the pre-transformed vertex program scales pixels by for a viewport side of this size
+  // (AppendDraw repeats its sums, so both must use this).
+  static float PixelToClipScale(uint32_t size) { return 2.0f / float(std::max(1u, size)); }
   // Draws the batch's triangle pairs [firstPair, endPair) in GL draws Mesa can fill as rectangles.
   void DrawTrianglePairs(uint32_t firstPair, uint32_t endPair);
 

@@ -286,9 +286,9 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
     // Mesa clips a draw as a whole, triangle by triangle, once one of its vertices lies outside
     // the clip volume, and then no longer fills its rectangles as such. Pairs reaching outside are
     // noted so that FlushBatch can draw them apart. The test repeats the vertex program's sums
-    // with the same scales, so that a vertex right on the far edge counts as inside as it does there.
+    // with its scales, so that a vertex right on the far edge counts as inside as it does there.
     const float vx = float(viewport_.X), vy = float(viewport_.Y);
-    const float sx = 2.0f / float(std::max(1u, viewport_.Width)), sy = 2.0f / float(std::max(1u, viewport_.Height));
+    const float sx = PixelToClipScale(viewport_.Width), sy = PixelToClipScale(viewport_.Height);
     auto outside = [&](uint32_t vertex) {
       float p[4];
       std::memcpy(p, vertices + size_t(vertex) * stride, sizeof p);

@@ -541,8 +541,8 @@ void Device::ApplyUniforms() {
   const float w = float(std::max(1u, viewport_.Width)), h = float(std::max(1u, viewport_.Height));
   u.viewport[0] = float(viewport_.X);
   u.viewport[1] = float(viewport_.Y);
-  u.viewport[2] = 2.0f / w;
-  u.viewport[3] = 2.0f / h;
+  u.viewport[2] = PixelToClipScale(viewport_.Width);
+  u.viewport[3] = PixelToClipScale(viewport_.Height);
   u.depth[0] = viewport_.MinZ;
   u.depth[1] = viewport_.MaxZ > viewport_.MinZ ? 1.0f / (viewport_.MaxZ - viewport_.MinZ) : 0.0f;
   u.depth[2] = 1.0f / w;
