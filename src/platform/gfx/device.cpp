@@ -47,7 +47,7 @@ Device::~Device() {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
   }
   if (g_currentDevice == this) g_currentDevice = nullptr;
-  if (window_ && !params_.Windowed) SDL_SetWindowFullscreen(window_, 0);
+  if (window_ && !params_.Windowed) SetFullScreen(false);
 }
 
 bool Device::MakeCurrent() {
@@ -55,7 +55,40 @@ bool Device::MakeCurrent() {
   if (g_currentDevice == this) return true;
   if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(glContext_)) != 0) return false;
   g_currentDevice = this;
+  SDL_GL_GetDrawableSize(window_, &boundWidth_, &boundHeight_);
   return true;
+}
+
+// Full screen is the window made as large as its display. Without a window manager nothing
+// moves the window onto the display's origin and part of it would lie off the screen: it is
+// put there first (while windowed, where a move still applies) and put back on leaving.
+void Device::SetFullScreen(bool on) {
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) == 0)
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
+}
+
+void Device::FollowWindowSize(int32_t width, int32_t height) {
+  if (width == boundWidth_ && height == boundHeight_) return;
+  // Mesa sizes the window framebuffer to the window only while that framebuffer is the one
+  // drawn to; the device draws to its own, so after a resize the copy to the window would be
+  // clipped to the old size and land where the window no longer shows it. A clear of the
+  // window framebuffer brings it to the window's size.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const float black[4] = {0, 0, 0, 1};
+  glClearBufferfv(GL_COLOR, 0, black);
+  dirty_ |= kDirtyFramebuffer | kDirtyRaster | kDirtyBlend;
+  boundWidth_ = width;
+  boundHeight_ = height;
 }
 
 HRESULT Device::ValidateParameters(PresentParameters* p) const {
@@ -125,7 +158,7 @@ HRESULT Device::Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorF
   for (int i = 0; i < 256; ++i) gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = uint16_t(i * 257);
   gammaDirty_ = true;
   ResetStates();
-  if (!params_.Windowed) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!params_.Windowed) SetFullScreen(true);
   SDL_GL_SetSwapInterval(params_.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
   *params = params_;
   return D3D_OK;
@@ -216,7 +249,7 @@ HRESULT Device::Reset(PresentParameters* params) {
     return hr;
   }
   if (wasWindowed != (params_.Windowed != 0))
-    SDL_SetWindowFullscreen(window_, params_.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetFullScreen(!params_.Windowed);
   SDL_GL_SetSwapInterval(params_.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
   ResetStates();
   inScene_ = false;
@@ -278,6 +311,7 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
   if (ww <= 0 || wh <= 0) return D3D_OK;
+  FollowWindowSize(ww, wh);
   Rect dst{0, 0, ww, wh};
   if (destRect) {
     dst = *destRect;
