@@ -284,8 +284,9 @@ void CloneObject(int id, int sourceId, int shareAnimation) {
   ObjectRecord* object = AddRecord(id, std::move(record));
   ResolveTracks(*object);
   if (!FinaliseObject(id, *object, -1.0f)) return;
-  object->collision = source.collision;
-  object->transform = source.transform;
+  // The copy stands where the named object stands, also when that is an instance.
+  object->collision = found->collision;
+  object->transform = found->transform;
   object->updatePending = 1;
 }
 
