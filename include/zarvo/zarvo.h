@@ -2,6 +2,7 @@
 #pragma once
 
 #include "zarvo/bitmaps.h"
+#include "zarvo/camera.h"
 #include "zarvo/core.h"
 #include "zarvo/display.h"
 #include "zarvo/drawing.h"

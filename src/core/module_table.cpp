@@ -1,6 +1,7 @@
 // The modules linked into this build. Each module adds its entry points and frame hooks here;
 // a module that is not built simply has no line, and its hooks stay null.
 #include "bitmaps/module.h"
+#include "camera/module.h"
 #include "core/module_hooks.h"
 #include "display/display_commands.h"
 #include "drawing/module.h"
@@ -55,6 +56,7 @@ void FillModuleHooks(ModuleHooks& hooks) {
   Add(hooks, ModuleId::Files, files::EntryPoints);
   Add(hooks, ModuleId::MemoryBlocks, memblocks::EntryPoints);
   Add(hooks, ModuleId::Bitmaps, bitmaps::EntryPoints);
+  camera::Register(hooks);
   Add(hooks, ModuleId::Maths, maths::EntryPoints);
 }
 
