@@ -36,10 +36,8 @@ void CameraLoop(bool skip2D) {
     }
     // The flag belongs to the camera that comes next in the list, not to number n: with
     // cameras 0 and 2 and mask 0b101, camera 2 must be prepared.
-    if (hooks.GetNextCameraIndex) {
-      const int next = hooks.GetNextCameraIndex();
-      nextEnabled = next >= 0 && next < 32 ? static_cast<int>((mask >> next) & 1u) : 1;
-    }
+    if (const int next = hooks.GetNextCameraIndex ? hooks.GetNextCameraIndex() : -1; next >= 0)
+      nextEnabled = next < 32 ? static_cast<int>((mask >> next) & 1u) : 1;
     if (draw) {
       for (core.passIndex = 0; core.passIndex < core.passCount; ++core.passIndex) {
         if (hooks.BeginStencilEffects) hooks.BeginStencilEffects();

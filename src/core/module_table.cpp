@@ -7,12 +7,14 @@
 #include "drawing/module.h"
 #include "files/module.h"
 #include "images/module.h"
+#include "light/module.h"
 #include "input/module.h"
 #include "maths/module.h"
 #include "memoryblocks/module.h"
 #include "music/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
+#include "terrain/module.h"
 #include "text/module.h"
 
 namespace zarvo {
@@ -57,6 +59,8 @@ void FillModuleHooks(ModuleHooks& hooks) {
   Add(hooks, ModuleId::MemoryBlocks, memblocks::EntryPoints);
   Add(hooks, ModuleId::Bitmaps, bitmaps::EntryPoints);
   camera::Register(hooks);
+  light::Register(hooks);
+  terrain::Register(hooks);
   Add(hooks, ModuleId::Maths, maths::EntryPoints);
 }
 
