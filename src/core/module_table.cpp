@@ -12,6 +12,7 @@
 #include "maths/module.h"
 #include "memoryblocks/module.h"
 #include "music/module.h"
+#include "objects/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
 #include "terrain/module.h"
@@ -62,6 +63,7 @@ void FillModuleHooks(ModuleHooks& hooks) {
   light::Register(hooks);
   terrain::Register(hooks);
   Add(hooks, ModuleId::Maths, maths::EntryPoints);
+  objects::Register(hooks);
 }
 
 }  // namespace zarvo
