@@ -598,6 +598,7 @@ void PassCoreData(CoreData* core, int) {
     ResetCamera(0, *zero);
   }
   if (core) core->currentCamera = s.current;
+  LinkObjectStore();
 }
 
 void RefreshD3D(int mode) {

@@ -73,4 +73,7 @@ void BindImageTarget(CameraRecord& record, int camera, int image, int width, int
 
 gfx::Matrix ToDevice(const mathx::Matrix& m);
 
+// Connects the auto camera and CopyObjectOrientationToCamera to the 3D object store.
+void LinkObjectStore();
+
 }  // namespace zarvo::camera
