@@ -262,6 +262,20 @@ TEST_F(SceneTest, ACameraRenderedIntoAnImageIsShownByASprite) {
   ExpectNear(At(g_presented, 90, 90), 0, 0, 0, 0, "outside the sprite");
 }
 
+TEST_F(SceneTest, AGhostTerrainBlendsOverWhatIsDrawnBeforeIt) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  MakeImage(3, 8, 8, 0xFF808080u);
+  SetTerrainTexture(1, 3, 1, 1);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  SetTerrainGhost(1, 2);  // source x source colour + destination
+  SetCameraBackdropColor(0, 0xFFFF0000u);
+  LookDown(0, 50, 100, 50);
+  const double square = 128.0 / 255 * 128.0 / 255 * 255;  // 64.25
+  ExpectNear(At(Frame(), 320, 240), 255, square, square, 1.0, "ghost mode 2");
+  ClearTerrainGhost(1);
+  ExpectNear(At(Frame(), 320, 240), 128, 128, 128, 1.0, "opaque again");
+}
+
 TEST_F(SceneTest, RenderToImageModes) {
   CreateTerrain(1, 100, 100, 2, 2);
   SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
