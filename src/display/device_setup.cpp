@@ -238,15 +238,12 @@ void Destructor() {
   s.inScene = false;
 }
 
-bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable) {
+bool CheckDisplayRequest(int width, int height, int depth, int windowed, DisplayModeChoice* choice) {
   DisplayState& s = State();
   if (width < 1 || height < 1) {
     return Fail("Invalid display resolution", 1501);
   }
-  if (depth == 0) {
-    depth = s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format);
-    if (s.core) s.core->displayDepth = depth;
-  }
+  if (depth == 0) depth = s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format);
   if (depth == 24) {
     return Fail("Invalid bit depth specified", 1514);
   }
@@ -271,19 +268,28 @@ bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowe
       if (!larger && static_cast<int>(m.width) > width && static_cast<int>(m.height) > height) larger = &m;
     }
   }
-  int backWidth = width, backHeight = height;
-  if (exact) {
-    s.excessWidth = s.excessHeight = 0;
-  } else if (larger) {
-    backWidth = static_cast<int>(larger->width);
-    backHeight = static_cast<int>(larger->height);
-    s.excessWidth = backWidth - width;
-    s.excessHeight = backHeight - height;
-  } else {
+  if (!exact && !larger) {
     RuntimeErrorMessage("Display mode not supported");
     RaiseRuntimeError(depth == 16 ? 1505 : 1507);
     return false;
   }
+  if (choice) {
+    choice->depth = depth;
+    choice->backWidth = exact ? width : static_cast<int>(larger->width);
+    choice->backHeight = exact ? height : static_cast<int>(larger->height);
+  }
+  return true;
+}
+
+bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable) {
+  DisplayState& s = State();
+  DisplayModeChoice choice;
+  if (!CheckDisplayRequest(width, height, depth, windowed, &choice)) return false;
+  if (depth == 0 && s.core) s.core->displayDepth = choice.depth;
+  depth = choice.depth;
+  const int backWidth = choice.backWidth, backHeight = choice.backHeight;
+  s.excessWidth = backWidth - width;
+  s.excessHeight = backHeight - height;
 
   uint32_t vertexFlag = 0;
   switch (vertexMode) {

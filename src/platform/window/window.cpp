@@ -239,12 +239,23 @@ bool RegisterWindowClass(const std::string& className, WindowProc proc) {
 
 void UnregisterWindowClass(const std::string& className) { S().classes.erase(className); }
 
+// The X protocol carries window positions in 16 bits, and no window can be drawn larger than
+// the renderer's largest surface: positions and sizes are held to those limits, so that a
+// rectangle's edges (position + size) always fit an int.
+namespace {
+constexpr int kMaxWindowPosition = 32767, kMaxWindowSize = 16384;
+int ClampPosition(int v) { return std::clamp(v, -kMaxWindowPosition - 1, kMaxWindowPosition); }
+int ClampSize(int v) { return std::clamp(v, 1, kMaxWindowSize); }
+}  // namespace
+
 Window* CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y,
                      int width, int height) {
   auto cls = S().classes.find(className);
   if (cls == S().classes.end() || !InitVideo()) return nullptr;
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  width = ClampSize(width);
+  height = ClampSize(height);
+  if (!SDL_WINDOWPOS_ISUNDEFINED(x) && !SDL_WINDOWPOS_ISCENTERED(x)) x = ClampPosition(x);
+  if (!SDL_WINDOWPOS_ISUNDEFINED(y) && !SDL_WINDOWPOS_ISCENTERED(y)) y = ClampPosition(y);
   uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
@@ -351,8 +362,8 @@ void SetWindowStyle(Window* window, uint32_t style) {
 
 void MoveWindow(Window* window, int x, int y, int width, int height) {
   if (!IsWindow(window)) return;
-  SDL_SetWindowPosition(window->sdl, x, y);
-  SDL_SetWindowSize(window->sdl, std::max(width, 1), std::max(height, 1));
+  SDL_SetWindowPosition(window->sdl, ClampPosition(x), ClampPosition(y));
+  SDL_SetWindowSize(window->sdl, ClampSize(width), ClampSize(height));
 }
 
 Rect GetWindowRect(Window* window) {
@@ -361,7 +372,9 @@ Rect GetWindowRect(Window* window) {
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdl, &x, &y);
   SDL_GetWindowSize(window->sdl, &w, &h);
-  return Rect{x, y, x + w, y + h};
+  x = ClampPosition(x);
+  y = ClampPosition(y);
+  return Rect{x, y, x + ClampSize(w), y + ClampSize(h)};
 }
 
 Rect GetClientRect(Window* window) {
