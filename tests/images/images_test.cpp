@@ -95,6 +95,7 @@ class ImagesTest : public test::EngineTest {
     const uint8_t* row = static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch;
     uint32_t v = 0xDEADBEEF;
     if (d.Format == gfx::FMT_A8R8G8B8) v = reinterpret_cast<const uint32_t*>(row)[x];
+    if (d.Format == gfx::FMT_X8R8G8B8) v = 0xFF000000u | reinterpret_cast<const uint32_t*>(row)[x];
     if (d.Format == gfx::FMT_L8) v = 0xFF000000u | row[x] * 0x010101u;
     if (d.Format == gfx::FMT_A8L8) v = uint32_t(row[2 * x + 1]) << 24 | row[2 * x] * 0x010101u;
     t->UnlockRect(0);
