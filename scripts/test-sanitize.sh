@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs the
-# command storm, the fuzz smoke passes and the tests of damaged and hostile input under them.
+# fuzz smoke passes and the tests of damaged and hostile input under them.
 set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,7 +11,7 @@ export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# The storm, the fuzz smoke passes, and every test of truncated, mutated, lying or hostile input.
+# The fuzz smoke passes and every test of truncated, mutated, lying or hostile input.
 TESTS='CommandStorm|FuzzSmoke|Robustness|Corpus|Mutation|Truncat|Refuse|Lying|Hostile|Malformed|Bad|Damaged|Pnm'
 if [ -n "$DISPLAY" ]; then
   ctest --test-dir build-sanitize --output-on-failure -j2 -R "$TESTS"
