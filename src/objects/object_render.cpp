@@ -466,7 +466,7 @@ void DrawObject(ObjectRecord& object) {
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
     DrawMesh(*mesh);
-    if (object.collision.flags[1] || mesh->showBounds) {
+    if (frames.showBounds || mesh->showBounds) {
       if (frame->boundBoxMesh) DrawMesh(*frame->boundBoxMesh);
       if (frame->boundSphereMesh) DrawMesh(*frame->boundSphereMesh);
     }
