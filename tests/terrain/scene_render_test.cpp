@@ -291,12 +291,15 @@ TEST_F(SceneTest, ClipPlanesCutAndMirrorWhereTheDeviceOffersThem) {
   ExpectNear(At(pixels, 220, 240), 0, 0, 0, 0, "clipped");
   ExpectNear(At(pixels, 420, 240), 255, 255, 255, 0, "kept");
   // Mirrored in the ground plane, a terrain raised 50 units shows 150 units below the camera
-  // (corners 50 / 150 * 400 = 133 pixels off the centre) instead of 50 (400 pixels, off screen),
-  // and its mirrored triangles still face the camera.
+  // (corners 50 / 150 * 400 = 133 pixels off the centre) instead of 50 (400 pixels, off screen).
+  // The mirror shows its underside, which culling (reversed for the mirrored pass) removes.
   SetTerrainPosition(1, 0, 50, 0);
   SetCameraClipPlane(0, 2, 0, 0, 0, 0, 1, 0);
   pixels = Frame();
-  ExpectNear(At(pixels, 320, 240), 255, 255, 255, 0, "mirrored terrain");
+  ExpectNear(At(pixels, 320, 240), 0, 0, 0, 0, "the mirrored underside is culled");
+  SetTerrainRenderFlags(1, 0, 0, 0, 2, 0, 1, 1);
+  pixels = Frame();
+  ExpectNear(At(pixels, 320, 240), 255, 255, 255, 0, "mirrored terrain without culling");
   ExpectNear(At(pixels, 320 + 200, 240), 0, 0, 0, 0, "beyond the mirrored terrain");
   SetCameraClipPlane(0, 0, 0, 0, 0, 0, 0, 0);
   pixels = Frame();
