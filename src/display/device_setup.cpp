@@ -134,6 +134,7 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
   }
   if (hr != D3D_OK || !s.device) {
     s.device.reset();
+    if (const std::string why = LastDeviceFailure(); !why.empty()) NoteStartupFailure(why);
     RuntimeErrorMessage("Unable to create device");
     if (hr == D3DERR_INVALIDCALL) RaiseRuntimeError(1511);
     else if (hr == D3DERR_NOTAVAILABLE) RaiseRuntimeError(1512);
