@@ -7,6 +7,7 @@
 #include "core/core_commands.h"
 #include "core/core_state.h"
 #include "core/engine.h"
+#include "core/error_reports.h"
 #include "core/frame_commands.h"
 #include "core/returned_text.h"
 #include "zarvo/core.h"

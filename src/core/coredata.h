@@ -62,7 +62,7 @@ struct CoreData {
   void* extraModule1 = nullptr;
   void* extraModule2 = nullptr;
 
-  std::string programFolder;          // the folder the program file is in; media are also looked for there
+  std::string programFolder;          // empty: media paths are relative to the working folder
   int32_t mediaKey = 0;               // 0: media files are used as they are
   const char* programFileName = nullptr;
   int32_t ProgressCode = 0;           // last checkpoint a loader passed (diagnostics)

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "core/core_state.h"
+#include "core/error_reports.h"
 #include "platform/system/call_stack.h"
 #include "platform/time/clock.h"
+#include "platform/window/video_start.h"
 #include "platform/window/window.h"
 
 namespace zarvo {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/error_reports.h"
 #include "core/error_texts.h"
 #include "platform/system/call_stack.h"
 #include "platform/window/window.h"
@@ -76,7 +77,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // What a file error adds: the name as the program gave it and where it was looked for.
 std::string FileDetail(const std::string& command) {
   const FileLookup& lookup = P().lookup;
-  if (lookup.given.empty() || lookup.command != command) return "";
+  if (lookup.command != command) return "";
+  if (!lookup.refused.empty()) return "; " + lookup.refused;
+  if (lookup.given.empty()) return "";
   if (!lookup.found.empty()) return "; " + Quoted(lookup.given) + " was found as " + lookup.found + " but could not be used";
   std::string detail = "; " + Quoted(lookup.given) + " was not found (looked for";
   for (size_t i = 0; i < lookup.tried.size(); ++i) detail += (i ? ", " : " ") + lookup.tried[i];

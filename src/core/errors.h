@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace zarvo {
 
@@ -19,23 +18,10 @@ struct ErrorRecord {
 void SetErrorHandler(ErrorRecord* record);
 ErrorRecord* GetErrorRecord();
 
-// Writes the code into the shared record, when one is set, and prints it to the standard
-// error stream with the command it came from and its text (for file errors also the name the
-// program gave and the paths tried), each distinct report once per engine start.
-// ZARVO_PRINT_ERRORS=0 turns the printing off.
+// Writes the code into the shared record, when one is set. With the environment variable
+// ZARVO_PRINT_ERRORS set to a non-empty value other than "0", the code and its text are
+// also printed to the standard error stream, for debugging.
 void RaiseRuntimeError(int code);
-
-// A media file as it was looked for, kept for the file error that may follow in the same
-// command.
-struct FileLookup {
-  std::string given;               // the name as the program gave it
-  std::vector<std::string> tried;  // every path looked at, in order
-  std::string found;               // the path that exists ("" when none)
-  std::string command;             // filled in by NoteFileLookup
-};
-void NoteFileLookup(const FileLookup& lookup);
-// A new engine start prints every report afresh.
-void ForgetPrintedErrors();
 
 // Shows a topmost error box captioned "Runtime Error" and waits for it to be closed.
 // The stored code is left as it is.
@@ -43,15 +29,5 @@ void RuntimeErrorMessage(const std::string& text);
 
 // What a numbered code means, for programs that want to show it ("" when unknown).
 const char* RuntimeErrorText(int code);
-
-// Start-up reporting. While reports are held (the program entry point starting the engine),
-// message boxes and printed errors are kept back: when start-up fails, the program prints one
-// line saying why instead; when it succeeds, what was kept is shown after all.
-void HoldErrorReports();
-void ShowHeldErrorReports();
-void DropHeldErrorReports();
-// Why start-up failed, in one sentence for the user (the most telling reason noted).
-void NoteStartupFailure(const std::string& why);
-std::string StartupFailure();
 
 }  // namespace zarvo

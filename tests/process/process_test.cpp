@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/media/media_samples.h"
+#include "platform/system/filemap.h"
 #include "support/child_process.h"
 
 namespace zarvo {
@@ -103,6 +108,81 @@ TEST(ProcessTest, WithoutADisplayTheProgramSaysSoUnlessHeadless) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, 0) << output;
   EXPECT_NE(output.find("frames 3\n"), std::string::npos) << output;
+}
+
+std::string ProgramFolder() { return std::filesystem::path(kProgram).parent_path().string(); }
+
+TEST(ProcessTest, RuntimeErrorsPrintOnceWithTheCommandAndForFilesThePathsTried) {
+  std::string output;
+  const ChildEnd end = test::RunChild({kProgram, "mistakes"}, Env(), &output);
+  EXPECT_EQ(end.status, 0);
+  const std::string folder = ProgramFolder();
+  const std::string expected =
+      "program started\n"
+      "zarvo: LoadImage: runtime error 506: Image: the image file could not be loaded; \"no_such_picture.bmp\" was "
+      "not found (looked for no_such_picture.bmp, media/no_such_picture.bmp, " +
+      folder + "/no_such_picture.bmp, " + folder +
+      "/media/no_such_picture.bmp)\n"
+      "zarvo: DeleteSprite: runtime error 302: Sprite: the sprite does not exist\n"
+      "code 302\n"
+      "cleared 0\n";
+  EXPECT_EQ(output, expected);
+
+  // Silenced, the program still sees the codes.
+  test::RunChild({kProgram, "mistakes"}, Env({"ZARVO_PRINT_ERRORS=0"}), &output);
+  EXPECT_EQ(output, "program started\ncode 302\ncleared 0\n");
+}
+
+TEST(ProcessTest, FluidSynthsOwnErrorsReachTheUser) {
+  char folder[] = "/tmp/zarvo_citizen_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string song = std::string(folder) + "/song.mid";
+  {
+    const std::vector<uint8_t> bytes = media::testing::MidiFile();
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::string output;
+  const ChildEnd end =
+      test::RunChild({kProgram, "music", song}, Env({"ZARVO_SOUNDFONT=/nonexistent/missing.sf2"}), &output);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_NE(output.find("zarvo: FluidSynth: "), std::string::npos) << output;
+  EXPECT_NE(output.find("/nonexistent/missing.sf2"), std::string::npos) << output;
+  EXPECT_NE(output.find("zarvo: LoadMusic: runtime error 3502: Music: the music file could not be played; \"" + song +
+                        "\" was found as " + song + " but could not be used"),
+            std::string::npos)
+      << output;
+}
+
+TEST(ProcessTest, TheDemoFindsItsMediaBesideItFromAnyFolder) {
+  char folder[] = "/tmp/zarvo_citizen_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string output;
+  const ChildEnd end =
+      test::RunChild({ZARVO_DEMO_PROGRAM}, Env({"ZARVO_EXIT_AFTER_FRAMES=20"}), &output, 30000, folder);
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(output, "");  // no runtime error: the strip was found
+}
+
+TEST(ProcessTest, FileMapsGoAwayWhenTheProgramEnds) {
+  const std::string object = "/dev/shm/" + sys::SharedMap::ObjectName("citizen test map");
+  ASSERT_NE(object, "/dev/shm/");
+  // Ended by a signal, and by its own end.
+  for (bool bySignal : {true, false}) {
+    SCOPED_TRACE(bySignal ? "signal" : "own end");
+    ChildProcess child({kProgram, "filemap"}, Env(bySignal ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{"ZARVO_EXIT_AFTER_FRAMES=30"}));
+    ASSERT_TRUE(child.WaitForOutput("mapped", 30000)) << child.Output();
+    if (bySignal) {
+      EXPECT_TRUE(std::filesystem::exists(object));
+      child.Signal(SIGTERM);
+    }
+    const ChildEnd end = child.Wait(10000);
+    EXPECT_EQ(end.status, 0) << child.Output();
+    EXPECT_FALSE(std::filesystem::exists(object));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gfx/device_failure.h"
 #include "platform/gfx/fixed_function.h"
 #include "platform/gfx/gl_formats.h"
 

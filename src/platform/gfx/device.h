@@ -47,7 +47,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -61,10 +60,6 @@ class VertexShader;  // programmable pipeline: later
 class PixelShader;
 struct ProgramCache;
 struct FixedFunctionKey;
-
-// Why the last device creation found no usable OpenGL, as one sentence naming the version
-// needed and the one the system offers ("" after a device was created).
-std::string LastDeviceFailure();
 
 struct DeviceStats {
   uint64_t drawCalls = 0;     // Draw*Primitive* calls accepted

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/window/keymap.h"
+#include "platform/window/video_start.h"
 
 namespace zarvo::window {
 

@@ -84,8 +84,7 @@ void SetTopmost(Window* window, bool topmost);
 void InvalidateWindow(Window* window);
 
 // Messages.
-// Takes the next message for any window (SDL events are turned into messages first). The
-// system's quit request (SIGINT, SIGTERM) arrives as WM_CLOSE to every window.
+// Takes the next message for any window (SDL events are turned into messages first).
 bool PeekMessage(Message& message, bool remove);
 // Turns key-down messages of the control characters (Backspace, Tab, Enter, Escape) into
 // WM_CHAR messages, as typed characters arrive from text input.
@@ -124,13 +123,9 @@ std::string LastMessageBoxText();
 std::string LastMessageBoxCaption();
 int MessageBoxCount();
 
-// Starts / stops SDL's video subsystem; windows exist only in between. Without a display
-// (DISPLAY and WAYLAND_DISPLAY unset, no SDL_VIDEODRIVER named) video starts only in headless
-// mode, on SDL's off-screen driver with the dummy audio driver.
+// Starts / stops SDL's video subsystem; windows exist only in between.
 bool InitVideo();
 void QuitVideo();
-// Why the last InitVideo failed, as one sentence ("" when it did not).
-std::string VideoFailureText();
 
 // Called with every SDL event the pump reads, before it becomes a message (the input
 // devices watch mouse motion and the wheel this way). Null removes the observer.

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string g_scenario;
+std::string g_scenario, g_argument;
 
 void Say(const char* text) {
   std::printf("%s\n", text);
@@ -26,14 +26,34 @@ void Loop() {
   std::fflush(stdout);
 }
 
+// Commands that fail the way a new user's first program does, each twice.
+void Mistakes() {
+  for (int i = 0; i < 2; ++i) {
+    zarvo::LoadImage("no_such_picture.bmp", 1);
+    zarvo::DeleteSprite(5);
+  }
+  std::printf("code %d\n", zarvo::GetLastErrorCode());
+  zarvo::ClearLastError();
+  std::printf("cleared %d\n", zarvo::GetLastErrorCode());
+  std::fflush(stdout);
+}
+
 void Program() {
   Say("program started");
   if (g_scenario == "loop") Loop();
+  if (g_scenario == "mistakes") Mistakes();
+  if (g_scenario == "music") zarvo::LoadMusic(g_argument.c_str(), 1);
+  if (g_scenario == "filemap") {
+    zarvo::WriteFileMap("citizen test map", 42);
+    Say("mapped");
+    Loop();
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) g_scenario = argv[1];
+  if (argc > 2) g_argument = argv[2];
   return zarvo::RunProgram(argc, argv, Program);
 }
