@@ -72,6 +72,8 @@ struct TextureSlot {
   int32_t magFilter = 2, minFilter = 2, mipFilter = 2;
   int32_t coordMode = 0;  // 0 own set, 1 sphere map, 2 cube reflection, 3 set 0, 10..17 set 0..7
   int32_t spare[2] = {0, 0};
+
+  bool operator==(const TextureSlot&) const = default;
 };
 
 struct MaterialGroup {

@@ -247,6 +247,15 @@ void SetMeshStates(gfx::Device& d, const MeshRecord& mesh) {
 
 void SetTextureStages(gfx::Device& d, const MeshRecord& mesh) {
   ObjectManager& m = State().manager;
+  StateCache& c = m.cache;
+  // Meshes drawn one after another mostly share their stages (the draw order follows images).
+  if (c.stagesValid && !m.suppressAlphaOps && !m.textureFactorAsColourArg && c.stageSlots == mesh.textures &&
+      c.stageAlphaFactor == mesh.useAlphaFactor && c.stageAlphaValue == mesh.alphaFactor)
+    return;
+  c.stagesValid = !m.suppressAlphaOps && !m.textureFactorAsColourArg;
+  c.stageSlots = mesh.textures;
+  c.stageAlphaFactor = mesh.useAlphaFactor;
+  c.stageAlphaValue = mesh.alphaFactor;
   const size_t slots = std::min<size_t>(mesh.textures.size(), 8);
   uint32_t highest = 0;
   for (size_t i = 0; i < slots; ++i) {
@@ -453,6 +462,7 @@ void DrawObject(ObjectRecord& object) {
     d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
     d->SetRenderState(gfx::D3DRS_TEXTUREFACTOR, object.textureFactorColour);
     m.suppressAlphaOps = true;
+    m.cache.stagesValid = false;
   }
 
   Matrix current = world;
@@ -482,7 +492,10 @@ void DrawObject(ObjectRecord& object) {
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
   }
-  if (tinted) m.suppressAlphaOps = false;
+  if (tinted) {
+    m.suppressAlphaOps = false;
+    m.cache.stagesValid = false;
+  }
 }
 
 bool Culled(const ObjectRecord& object) {
@@ -672,12 +685,14 @@ void DrawOverlayPass() {
       const gfx::Matrix identity;
       d->SetTransform(gfx::D3DTS_VIEW, &identity);
       ApplyFieldOfView(kLockedFieldOfView);
+      m.cache.stagesValid = false;
     }
     DrawObject(*object);
   }
   if (lockedStarted) {
     d->SetTransform(gfx::D3DTS_VIEW, &m.passView);
     ApplyFieldOfView(0.0f);
+    m.cache.stagesValid = false;
   }
   bool cleared = false;
   for (ObjectRecord* object : m.visible) {
@@ -690,9 +705,11 @@ void DrawOverlayPass() {
       const gfx::Matrix identity;
       d->SetTransform(gfx::D3DTS_VIEW, &identity);
       ApplyFieldOfView(kLockedFieldOfView);
+      m.cache.stagesValid = false;
       DrawObject(*object);
       d->SetTransform(gfx::D3DTS_VIEW, &m.passView);
       ApplyFieldOfView(0.0f);
+      m.cache.stagesValid = false;
     } else {
       DrawObject(*object);
     }
