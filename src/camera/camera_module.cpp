@@ -564,7 +564,7 @@ bool Constructor() {
   s.working = nullptr;
   s.device = display::GetDisplayDevice();
   s.d3d = display::GetDirect3D();
-  if (!s.device) RuntimeErrorMessage("Failed to access D3D for camera DLL");
+  if (!s.device) RuntimeErrorMessage("Cameras cannot draw: there is no display device");
   s.current = 0;
   s.renderIndex = -1;
   s.lastClipMode = 0;

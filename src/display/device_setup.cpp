@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/error_reports.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
 #include "display/display_state.h"
 #include "display/module.h"
+#include "platform/gfx/device_failure.h"
 #include "platform/window/window.h"
 
 namespace zarvo::display {
@@ -39,7 +41,7 @@ constexpr uint32_t kFmtA8P8 = 40, kFmtP8 = 41, kFmtV8U8 = 60, kFmtL6V5U5 = 61, k
 void FindHardWareInfo() {
   DisplayState& s = State();
   if (!s.d3d) {
-    RuntimeErrorMessage("Invalid D3D device for FindHardWareInfo");
+    RuntimeErrorMessage("The graphics adapters cannot be listed: the graphics system did not start");
     return;
   }
   for (uint32_t a = 0; a < s.adapters.size(); ++a) {
@@ -134,6 +136,7 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
   }
   if (hr != D3D_OK || !s.device) {
     s.device.reset();
+    if (const std::string why = LastDeviceFailure(); !why.empty()) NoteStartupFailure(why);
     RuntimeErrorMessage("Unable to create device");
     if (hr == D3DERR_INVALIDCALL) RaiseRuntimeError(1511);
     else if (hr == D3DERR_NOTAVAILABLE) RaiseRuntimeError(1512);
@@ -149,7 +152,7 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
 bool Setup() {
   DisplayState& s = State();
   if (!s.d3d) {
-    return Fail("Invalid D3D pointer for Setup ( )", 1510);
+    return Fail("The display cannot be set up: the graphics system did not start", 1510);
   }
   PresentParameters p;
   p.BackBufferWidth = static_cast<uint32_t>(s.width);
@@ -215,7 +218,7 @@ bool Constructor() {
   s.windowed = 1;
   s.d3d = Direct3D::Create();
   if (!s.d3d) {
-    RuntimeErrorMessage("Unable to create Direct3D interface");
+    RuntimeErrorMessage("Unable to start the graphics system");
     return false;
   }
   s.adapters.resize(s.d3d->GetAdapterCount());

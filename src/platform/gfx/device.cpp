@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gfx/device_failure.h"
 #include "platform/gfx/fixed_function.h"
 #include "platform/gfx/gl_formats.h"
 
@@ -26,7 +27,35 @@ bool ValidRect(const Rect& r, uint32_t width, uint32_t height) {
 
 Rect FullRect(const Surface* s) { return Rect{0, 0, int32_t(s->Width()), int32_t(s->Height())}; }
 
+std::string& DeviceFailure() {
+  static std::string text;
+  return text;
+}
+
+// The OpenGL version the system offers when asked for no particular one, for telling the user
+// what was found when 4.5 was not.
+std::string OfferedGlVersion(SDL_Window* window) {
+  SDL_GL_ResetAttributes();
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) return "no OpenGL context at all (" + std::string(SDL_GetError()) + ")";
+  std::string version = "no version";
+  if (SDL_GL_MakeCurrent(window, context) == 0) {
+    if (const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION))) version = text;
+    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+      version += std::string(" on ") + renderer;
+  }
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(context);
+  return "OpenGL " + version;
+}
+
+void NoteMissingGl(SDL_Window* window) {
+  DeviceFailure() = "OpenGL 4.5 (compatibility profile) is needed; this system offers " + OfferedGlVersion(window);
+}
+
 }  // namespace
+
+std::string LastDeviceFailure() { return DeviceFailure(); }
 
 Device::Device() : programs_(std::make_unique<ProgramCache>()) {}
 
@@ -147,10 +176,23 @@ HRESULT Device::Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorF
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  DeviceFailure().clear();
   glContext_ = SDL_GL_CreateContext(window);
-  if (!glContext_) return D3DERR_NOTAVAILABLE;
+  if (!glContext_) {
+    NoteMissingGl(window);
+    return D3DERR_NOTAVAILABLE;
+  }
   g_currentDevice = nullptr;
-  if (!MakeCurrent() || epoxy_gl_version() < 45 || !CreateGlObjects()) return D3DERR_NOTAVAILABLE;
+  if (!MakeCurrent()) return D3DERR_NOTAVAILABLE;
+  if (epoxy_gl_version() < 45) {
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
+    glContext_ = nullptr;
+    g_currentDevice = nullptr;
+    NoteMissingGl(window);
+    return D3DERR_NOTAVAILABLE;
+  }
+  if (!CreateGlObjects()) return D3DERR_NOTAVAILABLE;
   params_ = p;
   hr = CreateImplicitSurfaces();
   if (Failed(hr)) return hr;
