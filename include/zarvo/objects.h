@@ -106,6 +106,11 @@ void ShowObjectBounds(int object, int on);
 // Bit n set: camera n draws the object (cameras 32 and above always do). Default all bits.
 void SetObjectCameraMask(int object, uint32_t mask);
 
+// ---- object files ---------------------------------------------------------------------------
+// Writes the object to a ".zvm" file (the extension in any case, else error 7030); an existing
+// file is never overwritten (error 106). Images are stored by name, not as pixels.
+void SaveObject(const char* file, int object);
+
 // ---- counters -------------------------------------------------------------------------------
 // Triangles (and other primitives) and draw calls of the last frame's 3D drawing.
 int GetPolygonsDrawn();
