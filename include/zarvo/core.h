@@ -15,15 +15,21 @@ struct ErrorRecord;
 
 // ---- start-up ----------------------------------------------------------------------------
 // Stores the command line (the arguments after the program name, joined by spaces), starts
-// the engine in a centred 640 x 480 x 32 window, runs the program and returns 0.
+// the engine in a centred 640 x 480 x 32 window, runs the program, shuts the engine down and
+// returns 0. When the engine cannot start (no display, no OpenGL 4.5) the program is not run:
+// one line on the standard error stream says why and the result is 1.
+// Ctrl+C and SIGTERM end the program as closing its window does (ShouldContinue turns false).
 int RunProgram(int argc, char** argv, void (*program)());
 CoreData* GetCoreData();
 void PrepareEngine();
 int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title);
 void EngineShutdown();
 void SetCoreErrorRecord(ErrorRecord* record);
-// The last runtime error code stored (0 when none), and what a code means.
+// The last runtime error code stored (0 when none; a command that succeeds leaves it as it
+// was), forgetting it, and what a code means. Runtime errors are also printed to the standard
+// error stream unless ZARVO_PRINT_ERRORS=0.
 int GetLastErrorCode();
+void ClearLastError();
 const char* RuntimeErrorText(int code);
 
 // ---- message loop ------------------------------------------------------------------------
