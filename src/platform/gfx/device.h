@@ -371,7 +371,7 @@ class Device {
   };
   HRESULT SetConstants(ShaderConstants& c, uint32_t kind, uint32_t start, const void* data, uint32_t count);
   HRESULT GetConstants(const ShaderConstants& c, uint32_t kind, uint32_t start, void* data, uint32_t count) const;
-  void UploadConstants(ShaderConstants& c, uint32_t buffer);
+  void UploadConstants(ShaderConstants& c, uint32_t binding);
   // Binds the pipeline of the shaders set, their missing half built from the fixed-function key.
   void ApplyShaderPipeline(const FixedFunctionKey& key);
   void OnTextureContentChanged();
@@ -460,8 +460,19 @@ class Device {
   // GL objects (names as GL gives them).
   uint32_t drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
   uint32_t vao_ = 0;
-  uint32_t vertexRing_ = 0, indexRing_ = 0, uniformBuffer_ = 0;
-  uint32_t vertexConstantBuffer_ = 0, pixelConstantBuffer_ = 0, clipPlaneBuffer_ = 0;
+  uint32_t vertexRing_ = 0, indexRing_ = 0;
+  // Uniform blocks are written into a ring and bound by range, so that a block changed between
+  // draws (a world matrix per mesh) never waits for GL to finish reading the last one.
+  uint32_t uniformRing_ = 0;
+  uint8_t* uniformRingPtr_ = nullptr;
+  size_t uniformRingPos_ = 0, uniformAlignment_ = 256;
+  uint32_t uniformSegment_ = 0;
+  std::array<void*, kRingSegments> uniformFences_{};
+  // The last block written for each binding: a block still bound is written again whenever the
+  // ring moves on to a segment, so that none is read from a segment being reused.
+  std::array<std::vector<uint8_t>, 4> uniformBlocks_;
+  void WriteUniforms(uint32_t binding, const void* data, size_t size);
+  void PlaceUniforms(uint32_t binding);
   uint32_t pipeline_ = 0;
   bool pipelineBound_ = false;
   uint8_t* vertexRingPtr_ = nullptr;

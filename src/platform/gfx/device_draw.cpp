@@ -451,7 +451,7 @@ void Device::NextRingSegment(size_t& position, uint32_t& segment, size_t segment
 }
 
 void Device::DropRingFences() {
-  for (auto* fences : {&vertexFences_, &indexFences_}) {
+  for (auto* fences : {&vertexFences_, &indexFences_, &uniformFences_}) {
     for (void*& fence : *fences) {
       if (fence) glDeleteSync(static_cast<GLsync>(fence));
       fence = nullptr;

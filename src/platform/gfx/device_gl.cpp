@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kVertexRingBytes = size_t(16) << 20;  // a frame of 100000 sprites, and some
 constexpr size_t kIndexRingBytes = size_t(4) << 20;
+constexpr size_t kUniformRingBytes = size_t(2) << 20;  // about a thousand draws' blocks
 
 GLenum CompareFunc(uint32_t f) {
   switch (f) {
@@ -185,19 +186,15 @@ bool Device::CreateGlObjects() {
   glVertexArrayElementBuffer(vao_, indexRing_);
   vaoElementBuffer_ = indexRing_;
 
-  glCreateBuffers(1, &uniformBuffer_);
-  glNamedBufferData(uniformBuffer_, sizeof(FixedFunctionUniforms), nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
-  // Shader constant registers and clip planes (see ShaderCode).
-  glCreateBuffers(1, &vertexConstantBuffer_);
-  glNamedBufferData(vertexConstantBuffer_, 256 * 16 + 512, nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 1, vertexConstantBuffer_);
-  glCreateBuffers(1, &pixelConstantBuffer_);
-  glNamedBufferData(pixelConstantBuffer_, 224 * 16 + 512, nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 2, pixelConstantBuffer_);
-  glCreateBuffers(1, &clipPlaneBuffer_);
-  glNamedBufferData(clipPlaneBuffer_, kMaxClipPlanes * 16, nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 3, clipPlaneBuffer_);
+  // Uniform blocks: 0 the fixed-function state, 1 and 2 the shader constant registers, 3 the
+  // clip planes of shaders (see ShaderCode).
+  glCreateBuffers(1, &uniformRing_);
+  glNamedBufferStorage(uniformRing_, GLsizeiptr(kUniformRingBytes), nullptr, flags);
+  uniformRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(uniformRing_, 0, GLsizeiptr(kUniformRingBytes), flags));
+  if (!uniformRingPtr_) return false;
+  GLint alignment = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+  uniformAlignment_ = size_t(std::max(alignment, 16));
 
   glCreateSamplers(GLsizei(kMaxSamplers), samplers_.data());
   glCreateSamplers(1, &presentSampler_);
@@ -238,9 +235,9 @@ void Device::DestroyGlObjects() {
     map->clear();
   }
   if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
-  const GLuint buffers[] = {vertexRing_, indexRing_, uniformBuffer_, vertexConstantBuffer_, pixelConstantBuffer_,
-                            clipPlaneBuffer_};
-  glDeleteBuffers(6, buffers);
+  if (uniformRing_) glUnmapNamedBuffer(uniformRing_);
+  const GLuint buffers[] = {vertexRing_, indexRing_, uniformRing_};
+  glDeleteBuffers(3, buffers);
   const GLuint fbos[] = {drawFbo_, readFbo_, blitFbo_};
   glDeleteFramebuffers(3, fbos);
   glDeleteVertexArrays(1, &vao_);
@@ -715,7 +712,7 @@ void Device::ApplyUniforms() {
   for (uint32_t i = 0; i < kMaxTextureStages; ++i) std::memcpy(u.textureMatrix[i], transforms_[2 + i].m, 64);
   if (vertexShader_) {
     // Planes are in clip space for vertex shaders, as in Direct3D.
-    glNamedBufferSubData(clipPlaneBuffer_, 0, kMaxClipPlanes * 16, clipPlanes_.data());
+    WriteUniforms(3, clipPlanes_.data(), kMaxClipPlanes * 16);
   } else {
     // A world-space plane q keeps p where p . q >= 0; in view space (p' = p V) that is
     // p' . (V^-1 q).
@@ -736,9 +733,30 @@ void Device::ApplyUniforms() {
   u.pointScale[0] = AsFloat(renderStates_[D3DRS_POINTSCALE_A]);
   u.pointScale[1] = AsFloat(renderStates_[D3DRS_POINTSCALE_B]);
   u.pointScale[2] = AsFloat(renderStates_[D3DRS_POINTSCALE_C]);
-  glNamedBufferSubData(uniformBuffer_, 0, sizeof(u), &u);
-  UploadConstants(vertexConstants_, vertexConstantBuffer_);
-  UploadConstants(pixelConstants_, pixelConstantBuffer_);
+  WriteUniforms(0, &u, sizeof(u));
+  UploadConstants(vertexConstants_, 1);
+  UploadConstants(pixelConstants_, 2);
+}
+
+void Device::WriteUniforms(uint32_t binding, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uniformBlocks_[binding].assign(bytes, bytes + size);
+  PlaceUniforms(binding);
+}
+
+void Device::PlaceUniforms(uint32_t binding) {
+  const std::vector<uint8_t>& block = uniformBlocks_[binding];
+  const size_t segmentBytes = kUniformRingBytes / kRingSegments;
+  size_t position = (uniformRingPos_ + uniformAlignment_ - 1) & ~(uniformAlignment_ - 1);
+  if (position + block.size() > (size_t(uniformSegment_) + 1) * segmentBytes) {
+    NextRingSegment(uniformRingPos_, uniformSegment_, segmentBytes, uniformFences_);
+    for (uint32_t other = 0; other < uniformBlocks_.size(); ++other)
+      if (other != binding && !uniformBlocks_[other].empty()) PlaceUniforms(other);
+    position = (uniformRingPos_ + uniformAlignment_ - 1) & ~(uniformAlignment_ - 1);
+  }
+  std::memcpy(uniformRingPtr_ + position, block.data(), block.size());
+  glBindBufferRange(GL_UNIFORM_BUFFER, binding, uniformRing_, GLintptr(position), GLsizeiptr(block.size()));
+  uniformRingPos_ = position + block.size();
 }
 
 void Device::ApplyTextures() {

@@ -211,7 +211,7 @@ HRESULT Device::GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t 
   return GetConstants(pixelConstants_, kBoolKind, start, data, count);
 }
 
-void Device::UploadConstants(ShaderConstants& c, uint32_t buffer) {
+void Device::UploadConstants(ShaderConstants& c, uint32_t binding) {
   if (!c.dirty) return;
   c.dirty = false;
   // std140: vec4 c[n]; ivec4 i[16]; bool b[16] (each bool in a 16-byte slot).
@@ -219,7 +219,7 @@ void Device::UploadConstants(ShaderConstants& c, uint32_t buffer) {
   std::memcpy(block.data(), c.f.data(), size_t(c.floatCount) * 16);
   std::memcpy(block.data() + size_t(c.floatCount) * 16, c.i.data(), 256);
   for (size_t k = 0; k < 16; ++k) std::memcpy(block.data() + size_t(c.floatCount) * 16 + 256 + k * 16, &c.b[k], 4);
-  glNamedBufferSubData(buffer, 0, GLsizeiptr(block.size()), block.data());
+  WriteUniforms(binding, block.data(), block.size());
 }
 
 void Device::ApplyShaderPipeline(const FixedFunctionKey& key) {
