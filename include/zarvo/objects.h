@@ -106,6 +106,11 @@ void ShowObjectBounds(int object, int on);
 // Bit n set: camera n draws the object (cameras 32 and above always do). Default all bits.
 void SetObjectCameraMask(int object, uint32_t mask);
 
+// ---- object files ---------------------------------------------------------------------------
+// Writes the object to a ".zvm" file (the extension in any case, else error 7030); an existing
+// file is never overwritten (error 106). Images are stored by name, not as pixels.
+void SaveObject(const char* file, int object);
+
 // ---- model files ----------------------------------------------------------------------------
 // Loads a model into a new object: ".x", ".md2", ".md3", ".mdl", ".3ds" (converted) or ".zvm"
 // (the engine's own object file), chosen by the whole extension, case ignored. The images its

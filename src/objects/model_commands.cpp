@@ -34,11 +34,9 @@ struct FolderRemover {
 }  // namespace
 
 ObjectRecord* AdoptLoadedRecord(int id, std::unique_ptr<ObjectRecord> loaded) {
-  ObjectRecord* object = CreateObjectRecord(id, "");
-  if (!object) return nullptr;
-  object->root = std::move(loaded->root);
-  object->animation = std::move(loaded->animation);
-  object->customData = std::move(loaded->customData);
+  RebuildObjectLists(*loaded);
+  ObjectRecord* object = AddObjectRecord(id, std::move(loaded));
+  ResolveAnimationTracks(*object);
   return FinaliseObject(id, *object, -1.0f) ? object : nullptr;
 }
 

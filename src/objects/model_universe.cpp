@@ -71,8 +71,12 @@ struct Reader {
 
 std::string UniversePath(const std::string& name) {
   if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".zvq") == 0) return name;
-  // A model's universe file sits beside it: its name with the last four characters replaced.
-  return (name.size() >= 4 ? name.substr(0, name.size() - 4) : name) + ".zvq";
+  // A model's universe file sits beside it, named like it with ".zvq" for its extension (the
+  // extension replaced whatever its length, so "level.x" gives "level.zvq").
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? name.substr(0, dot) : name) + ".zvq";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,14 @@ TEST_F(ModelLoadingTest, ConverterIsChosenByTheWholeExtension) {
     EXPECT_EQ(ObjectExists(id), c.error ? 0 : 1) << c.name;
     ++id;
   }
+  // A ".zvm" file is the object stream itself, parsed without conversion.
+  clearError();
+  SaveObject((dir_ + "saved.ZVM").c_str(), 1);
+  ASSERT_EQ(errorCode(), 0);
+  LoadObject((dir_ + "saved.ZVM").c_str(), 20);
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(object(20)->frameList.size(), object(1)->frameList.size());
+  EXPECT_EQ(firstMesh(20).vertexData, firstMesh(1).vertexData);
   EXPECT_EQ(objects::ModelKindOf("a/b.c/model.3DS"), objects::ModelKind::ThreeDs);
   EXPECT_EQ(objects::ModelKindOf("dir.x/model"), objects::ModelKind::None);
   EXPECT_EQ(objects::ModelKindOf("m.ZVM"), objects::ModelKind::ObjectFile);
@@ -329,6 +339,79 @@ TEST_F(ModelLoadingTest, MeshFilesRoundTrip) {
   clearError();
   SaveMesh((dir_ + "x.x").c_str(), 9);
   EXPECT_EQ(errorCode(), 7003);
+}
+
+// The universe file keeps its objects' streams and placings; loading puts them back under
+// their own IDs.
+TEST_F(ModelLoadingTest, UniverseSavesAndLoadsItsObjects) {
+  LoadObject(Write("skinned.x", models::test::kSkinnedX).c_str(), 1);
+  CreateBoxObject(2, 2, 4, 6);
+  SetObjectPosition(2, 1, 2, 3);
+  SetObjectRotation(2, 0, 90, 0);
+  SetObjectScale(2, 50, 100, 200);
+  AddObjectToUniverse(1);
+  AddObjectToUniverse(2);
+  AddObjectToUniverse(2);
+  AddObjectToUniverse(3);  // no such object: 7008
+  EXPECT_EQ(errorCode(), 7008);
+  clearError();
+  EXPECT_EQ(GetUniverseObjectCount(), 2);
+  SaveUniverse((dir_ + "level.zvq").c_str());
+  ASSERT_EQ(errorCode(), 0);
+  const std::vector<uint8_t> boxVertices = firstMesh(2).vertexData;
+  DeleteObject3D(1);
+  EXPECT_EQ(GetUniverseObjectCount(), 1);
+  DeleteObject3D(2);
+  EXPECT_EQ(GetUniverseObjectCount(), 0);
+
+  // Named by its model: the universe file beside it, under the model's name with ".zvq".
+  LoadUniverse((dir_ + "level.x").c_str(), 0);
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(GetUniverseObjectCount(), 2);
+  ASSERT_EQ(ObjectExists(1), 1);
+  ASSERT_EQ(ObjectExists(2), 1);
+  EXPECT_EQ(object(1)->frameList.size(), 3u);
+  EXPECT_EQ(object(1)->meshList.at(0)->bones.size(), 2u);
+  EXPECT_EQ(firstMesh(2).vertexData, boxVertices);
+  EXPECT_EQ(GetObjectPositionX(2), 1.0f);
+  EXPECT_EQ(GetObjectPositionZ(2), 3.0f);
+  EXPECT_EQ(GetObjectAngleY(2), 90.0f);
+  EXPECT_EQ(object(2)->transform.scale.z, 2.0f);
+
+  // IDs in use keep their objects (7007); the others still load.
+  DeleteObject3D(1);
+  LoadUniverse((dir_ + "level.zvq").c_str(), 0);
+  EXPECT_EQ(errorCode(), 7007);
+  EXPECT_EQ(ObjectExists(1), 1);
+  clearError();
+
+  // Damaged and foreign files.
+  std::ifstream in(dir_ + "level.zvq", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  struct Case {
+    std::vector<uint8_t> data;
+    int error;
+  } cases[] = {
+      {std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40), 7018},
+      {std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 7018},
+      {std::vector<uint8_t>(8, 'A'), 7018},
+  };
+  std::vector<uint8_t> future = bytes;
+  future[8] = 2;  // a version this reader does not know
+  for (Case& c : {std::ref(cases[0]), std::ref(cases[1]), std::ref(cases[2])}) {
+    DeleteObjectRange(1, 2);
+    clearError();
+    LoadUniverse(Write("bad.zvq", c.data).c_str(), 0);
+    EXPECT_EQ(errorCode(), c.error);
+  }
+  DeleteObjectRange(1, 2);
+  clearError();
+  LoadUniverse(Write("future.zvq", future).c_str(), 0);
+  EXPECT_EQ(errorCode(), 7018);
+  EXPECT_EQ(ObjectExists(1), 0);
+  clearError();
+  LoadUniverse((dir_ + "none.zvq").c_str(), 0);
+  EXPECT_EQ(errorCode(), 105);
 }
 
 // The quad of kTexturedQuad under the orthographic view (one unit per pixel, origin at the
