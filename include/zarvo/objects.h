@@ -219,6 +219,31 @@ void SetObjectCameraMask(int object, uint32_t mask);
 // file is never overwritten (error 106). Images are stored by name, not as pixels.
 void SaveObject(const char* file, int object);
 
+// ---- model files ----------------------------------------------------------------------------
+// Loads a model into a new object: ".x", ".md2", ".md3", ".mdl", ".3ds" (converted) or ".zvm"
+// (the engine's own object file), chosen by the whole extension, case ignored. The images its
+// meshes name are looked for beside the model (also under another case, and as ".dds").
+// Texture mode: 0 textures replace the colour (default); 1 as 0, keeping group colours;
+// 2 textures as stored; 3 texture as first argument only; 4 the first stage modulated by the
+// lit colour; 5 as 2 with the mesh material on. Image mode divides the pictures' size
+// (0: as in the file). Errors: 105 no such file, 7006/7007 the ID, 7018 the file cannot be read.
+void LoadObject(const char* file, int object);
+void LoadObjectWithMode(const char* file, int object, int textureMode);
+void LoadObjectWithModes(const char* file, int object, int textureMode, int imageMode);
+// A stand-alone mesh from an X file (every mesh in it, placed by its frames); 7003 when the
+// file cannot be read, and the mesh held under the ID before stays.
+void LoadMesh(const char* file, int mesh);
+// Writes the mesh as a text X file.
+void SaveMesh(const char* file, int mesh);
+// The scene universe: a set of objects saved together in one ".zvq" file and loaded back
+// under their own IDs.
+void SaveUniverse(const char* file);
+void LoadUniverse(const char* file, int imageMode = 0);
+// Adds an object to the universe, or takes it out (deleting an object also takes it out).
+void AddObjectToUniverse(int object);
+void RemoveObjectFromUniverse(int object);
+int GetUniverseObjectCount();
+
 // ---- counters -------------------------------------------------------------------------------
 // Triangles (and other primitives) and draw calls of the last frame's 3D drawing.
 int GetPolygonsDrawn();

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "images/image_lookups.h"
+#include "objects/model_loading.h"
 #include "objects/module.h"
 #include "objects/object_errors.h"
 #include "objects/object_file.h"
@@ -307,6 +308,7 @@ void DeleteOne(int id) {
     for (int other : instances) DeleteOne(other);
   }
   RemoveObjectFromRenderer(*record);
+  UniverseForgetObject(id);
   DetachSharedTracks(*record);
   // Frames go first: their meshes are the mesh list's entries, so nothing is freed twice.
   record->meshList.clear();
