@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "zarvo/errors.h"
+
 namespace zarvo {
 
 struct CoreData;
@@ -22,9 +24,6 @@ void PrepareEngine();
 int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title);
 void EngineShutdown();
 void SetCoreErrorRecord(ErrorRecord* record);
-// The last runtime error code stored (0 when none), and what a code means.
-int GetLastErrorCode();
-const char* RuntimeErrorText(int code);
 
 // ---- message loop ------------------------------------------------------------------------
 bool ShouldContinue();

@@ -23,11 +23,6 @@ int RunProgram(int argc, char** argv, void (*program)()) {
   return 0;
 }
 
-int GetLastErrorCode() {
-  const ErrorRecord* record = GetErrorRecord();
-  return record ? record->code : 0;
-}
-
 bool ShouldContinue() { return core::ShouldContinue(); }
 int ProcessMessages() { return core::ProcessMessages(); }
 int ProcessMessagesAndUpdate() { return core::ProcessMessagesAndUpdate(); }

@@ -20,10 +20,9 @@ namespace zarvo::sprites {
 // Entry points.
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 // Frame hooks.
 void SaveSpriteBackdrop();
