@@ -11,6 +11,8 @@
 #include "maths/module.h"
 #include "memoryblocks/module.h"
 #include "music/module.h"
+#include "objects/module.h"
+#include "objects/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
 #include "text/module.h"
@@ -30,7 +32,8 @@ void FillModuleHooks(ModuleHooks& hooks) {
   files::Register(hooks);
   memblocks::Register(hooks);
   bitmaps::Register(hooks);
-  // cameras, lights, terrain, 3D objects: their Register calls go here.
+  // cameras, lights, terrain: their Register calls go here.
+  objects::Register(hooks);
   maths::Register(hooks);
 }
 
