@@ -2,19 +2,21 @@
 // adds its line here (and its include); a module that is not built has no line, and its hooks
 // stay null.
 #include "bitmaps/module.h"
+#include "camera/module.h"
 #include "core/module_hooks.h"
 #include "display/module.h"
 #include "drawing/module.h"
 #include "files/module.h"
 #include "images/module.h"
+#include "light/module.h"
 #include "input/module.h"
 #include "maths/module.h"
 #include "memoryblocks/module.h"
 #include "music/module.h"
 #include "objects/module.h"
-#include "objects/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
+#include "terrain/module.h"
 #include "text/module.h"
 
 namespace zarvo {
@@ -32,7 +34,9 @@ void FillModuleHooks(ModuleHooks& hooks) {
   files::Register(hooks);
   memblocks::Register(hooks);
   bitmaps::Register(hooks);
-  // cameras, lights, terrain: their Register calls go here.
+  camera::Register(hooks);
+  light::Register(hooks);
+  terrain::Register(hooks);
   objects::Register(hooks);
   maths::Register(hooks);
 }
