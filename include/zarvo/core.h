@@ -12,18 +12,12 @@
 
 namespace zarvo {
 
-struct CoreData;
-struct ErrorRecord;
-
 // ---- start-up ----------------------------------------------------------------------------
 // Stores the command line (the arguments after the program name, joined by spaces), starts
 // the engine in a centred 640 x 480 x 32 window, runs the program and returns 0.
 int RunProgram(int argc, char** argv, void (*program)());
-CoreData* GetCoreData();
-void PrepareEngine();
-int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title);
+// Frees every module and the window, so that the engine can be started again.
 void EngineShutdown();
-void SetCoreErrorRecord(ErrorRecord* record);
 
 // ---- message loop ------------------------------------------------------------------------
 bool ShouldContinue();

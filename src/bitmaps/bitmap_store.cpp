@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "bitmaps/bitmap_state.h"
-#include "core/module_hooks.h"
 #include "bitmaps/module.h"
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"

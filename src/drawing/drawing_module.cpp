@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "core/coredata.h"
-#include "core/module_hooks.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "drawing/drawing_state.h"
 #include "drawing/module.h"

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "core/coredata.h"
-#include "core/module_hooks.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "files/files_state.h"
 #include "files/module.h"
 #include "platform/system/process.h"

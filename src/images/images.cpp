@@ -1,5 +1,3 @@
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -11,10 +9,10 @@
 #include <vector>
 
 #include "common/idlist.h"
-#include "core/module_hooks.h"
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"
@@ -22,6 +20,7 @@
 #include "platform/gfx/texfile/image_file.h"
 #include "platform/gfx/texfile/surface_loader.h"
 #include "platform/gfx/texfile/texture_file.h"
+#include "platform/window/window.h"
 
 namespace zarvo::images {
 
@@ -1096,17 +1095,10 @@ void* LoadIconFile(const char* file) {
       gfx::LoadSurfacePixels(icon.View(0), nullptr, picture.View(0), nullptr, gfx::kDefaultImageFilter, 0) !=
           gfx::ImageResult::Ok)
     return nullptr;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kIconSize, kIconSize, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return nullptr;
   const gfx::ConstSurfacePixels src = std::as_const(icon).View(0);
-  for (int y = 0; y < kIconSize; ++y)
-    std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
-                src.bits + size_t(y) * size_t(src.pitch), size_t(kIconSize) * 4);
-  return surface;
+  return window::CreateIcon(src.bits, kIconSize, kIconSize, src.pitch);
 }
 
-void FreeIconHandle(void* handle) {
-  if (handle) SDL_FreeSurface(static_cast<SDL_Surface*>(handle));
-}
+void FreeIconHandle(void* handle) { window::DestroyIcon(static_cast<window::Icon*>(handle)); }
 
 }  // namespace zarvo::images

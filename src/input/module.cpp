@@ -1,8 +1,8 @@
 #include "input/module.h"
-#include "core/module_hooks.h"
 
 #include <cstring>
 
+#include "core/module_hooks.h"
 #include "input/input_state.h"
 #include "platform/window/window.h"
 

@@ -1,11 +1,11 @@
 #include "maths/module.h"
-#include "core/module_hooks.h"
 
 #include <memory>
 #include <string>
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "maths/maths_state.h"
 
 namespace zarvo::maths {

@@ -1,5 +1,4 @@
 #include "memoryblocks/memblocks.h"
-#include "core/module_hooks.h"
 
 #include <array>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "memoryblocks/module.h"
 

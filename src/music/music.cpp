@@ -1,5 +1,4 @@
 #include "music/music.h"
-#include "core/module_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "common/idlist.h"
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "music/module.h"
 
 namespace zarvo::music {

@@ -1,5 +1,4 @@
 #include "sound/sounds.h"
-#include "core/module_hooks.h"
 
 #include <cctype>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "platform/audio/temp_folder.h"
 #include "platform/audio/wave_file.h"

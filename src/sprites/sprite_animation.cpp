@@ -34,6 +34,11 @@ void ShowFrame(SpriteEntry& e, int index) {
   ComputeTextureCoordinates(e);
 }
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
+using namespace sprites;
+
 void CreateAnimatedSprite(int sprite, const char* file, int across, int down, int image) {
   if (!ValidId(sprite)) return RaiseRuntimeError(kSpriteNumberIllegal);
   SpriteState& s = State();
@@ -113,4 +118,5 @@ void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
   e->lastChangeTime = now;
 }
 
-}  // namespace zarvo::sprites
+}  // namespace zarvo
+

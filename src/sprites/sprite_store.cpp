@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/coredata.h"
-#include "core/module_hooks.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "images/image_lookups.h"
 #include "platform/gfx/device.h"
@@ -155,6 +155,11 @@ void RefreshSpriteImages() {
 }
 
 // ---- commands -------------------------------------------------------------------------------
+
+}  // namespace zarvo::sprites
+
+namespace zarvo {
+using namespace sprites;
 
 void PlaceSprite(int sprite, int x, int y, int image) {
   if (!ValidId(sprite)) return RaiseRuntimeError(kSpriteNumberIllegal);
@@ -338,8 +343,15 @@ void CloneSprite(int sprite, int newSprite) {
 
 void SetSpriteFilter(int flag) { State().linearFilter = flag != 0; }
 
+}  // namespace zarvo
+
+namespace zarvo::sprites {
+
 // ---- queries --------------------------------------------------------------------------------
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
 int SpriteExists(int sprite) {
   if (!ValidId(sprite)) {
     RaiseRuntimeError(kSpriteNumberIllegal);
@@ -393,6 +405,10 @@ float SpriteAngle(int sprite) {
   return e ? e->angle : -1.0f;
 }
 
+}  // namespace zarvo
+
+namespace zarvo::sprites {
+
 // ---- collision ------------------------------------------------------------------------------
 
 namespace {
@@ -441,6 +457,9 @@ int Collision(int sprite, int other, SpriteEntry** self) {
 
 }  // namespace
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
 int SpriteCollision(int sprite, int other) {
   SpriteEntry* e = nullptr;
   const int r = Collision(sprite, other, &e);
@@ -455,6 +474,10 @@ int SpriteNewCollision(int sprite, int other) {
   e->lastCollision = r;
   return (r > 0 && previous == 0) ? r : 0;
 }
+
+}  // namespace zarvo
+
+namespace zarvo::sprites {
 
 // ---- diagnostics ----------------------------------------------------------------------------
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "core/coredata.h"
-#include "core/module_hooks.h"
 #include "core/engine.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "drawing/module.h"
 #include "text/text_state.h"

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <string>
 
+#include "common/returned_text.h"
 #include "core/core_commands.h"
 #include "core/core_state.h"
 #include "core/engine.h"
 #include "core/frame_commands.h"
-#include "core/returned_text.h"
 #include "zarvo/core.h"
 
 namespace zarvo {
