@@ -6,8 +6,8 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  libgtest-dev libgmock-dev
  libsdl2-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri mesa-utils
  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
- libstb-dev libsndfile1-dev libfluidsynth-dev fluid-soundfont-gm
- xvfb xauth clang libclang-rt-14-dev
+ libstb-dev libsndfile1-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
+ xvfb xauth clang libclang-rt-14-dev assimp-testmodels libx11-dev libxcomposite-dev
  xdg-utils"
 missing=""
 for p in $PKGS; do

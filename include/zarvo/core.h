@@ -14,7 +14,10 @@ namespace zarvo {
 
 // ---- start-up ----------------------------------------------------------------------------
 // Stores the command line (the arguments after the program name, joined by spaces), starts
-// the engine in a centred 640 x 480 x 32 window, runs the program and returns 0.
+// the engine in a centred 640 x 480 x 32 window, runs the program, shuts the engine down and
+// returns 0. When the engine cannot start (no display, no OpenGL 4.5) the program is not run:
+// one line on the standard error stream says why and the result is 1.
+// Ctrl+C and SIGTERM end the program as closing its window does (ShouldContinue turns false).
 int RunProgram(int argc, char** argv, void (*program)());
 // Frees every module and the window, so that the engine can be started again.
 void EngineShutdown();

@@ -173,8 +173,11 @@ enum ErrorCode : int {
   kFileSlotIllegal = 8213,
 };
 
-// The last runtime error code stored (0 when none), and what a code means ("" when unknown).
+// The last runtime error code stored (0 when none; a command that succeeds leaves it as it
+// was), forgetting it, and what a code means ("" when unknown). Runtime errors are also printed
+// to the standard error stream, with the command that raised them, unless ZARVO_PRINT_ERRORS=0.
 int GetLastErrorCode();
+void ClearLastError();
 const char* RuntimeErrorText(int code);
 
 }  // namespace zarvo

@@ -5,6 +5,8 @@
 // ghosted and transparent ones back to front, objects locked to the screen last.
 #pragma once
 
+#include <cstdint>
+
 namespace zarvo {
 
 // ---- built-in shapes (each centred on the origin, untextured) --------------------------------
@@ -98,6 +100,11 @@ void SetObjectDrawOnTop(int object, int on);
 void SetObjectFieldOfView(int object, float degrees);
 // The radius used to skip objects outside the view; 0 or less: never skipped.
 void SetObjectCullRadius(int object, float radius);
+
+// Draws a wireframe box and sphere around every mesh of the object.
+void ShowObjectBounds(int object, int on);
+// Bit n set: camera n draws the object (cameras 32 and above always do). Default all bits.
+void SetObjectCameraMask(int object, uint32_t mask);
 
 // ---- counters -------------------------------------------------------------------------------
 // Triangles (and other primitives) and draw calls of the last frame's 3D drawing.

@@ -1,4 +1,8 @@
 // Frame pacing and the fixed order in which a frame calls the modules' hooks.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/core_state.h"
 #include "core/frame_commands.h"
 #include "platform/time/clock.h"
@@ -12,7 +16,10 @@ void TwoDPass() {
   FrameState& f = State().frame;
   if (f.firstPresent) {
     if (hooks.EndFrameScene) hooks.EndFrameScene();
-    if (f.synced && hooks.PresentFrame) hooks.PresentFrame();
+    if (f.synced && hooks.PresentFrame) {
+      hooks.PresentFrame();
+      if (f.exitAfterFrames > 0 && ++f.framesPresented == f.exitAfterFrames) RequestQuit();
+    }
   }
   f.firstPresent = true;
   if (hooks.BeginFrameScene) hooks.BeginFrameScene();
@@ -55,6 +62,21 @@ void CameraLoop(bool skip2D) {
 }
 
 }  // namespace
+
+void ReadFrameLimitSetting() {
+  FrameState& f = State().frame;
+  f.exitAfterFrames = f.framesPresented = 0;
+  const char* text = std::getenv("ZARVO_EXIT_AFTER_FRAMES");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  errno = 0;
+  const long frames = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != 0 || frames <= 0 || frames > 1000000000L) {
+    std::fprintf(stderr, "zarvo: ZARVO_EXIT_AFTER_FRAMES=%s is not a positive whole number; it is ignored\n", text);
+    return;
+  }
+  f.exitAfterFrames = static_cast<int>(frames);
+}
 
 void DrawFrame() {
   ModuleHooks& hooks = Hooks();

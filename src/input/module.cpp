@@ -51,7 +51,7 @@ bool Constructor() {
   InputState& s = *Holder();
   s.system = inputdev::CreateInputSystem();
   if (!s.system) {
-    RuntimeErrorMessage("Unable to create DirectInput interface");
+    RuntimeErrorMessage("Unable to start keyboard, mouse and controller input");
     return false;
   }
   return true;

@@ -75,7 +75,7 @@ bool Start(MusicEntry& e) {
     PlayCdTrack(e);
   } else {
     if (!e.graph) {
-      RuntimeErrorMessage("PlayMusic - invalid media control interface");
+      RuntimeErrorMessage("PlayMusic - this music has no player and cannot be played");
       return false;
     }
     // A piece that has played to its end would otherwise run on at its end, silent.
@@ -127,7 +127,7 @@ void Update() {
       continue;
     }
     if (!e.graph) {
-      RuntimeErrorMessage("Update - media event interface invalid");
+      RuntimeErrorMessage("Update - this music has no player, so its end cannot be followed");
       return;
     }
     long code = 0;
@@ -201,7 +201,7 @@ void StopMusic(int music) {
   if (e->kind == 1) {
     SendCd("stop cdaudio");
   } else if (!e->graph) {
-    RuntimeErrorMessage("StopMusic - invalid media control interface");
+    RuntimeErrorMessage("StopMusic - this music has no player and cannot be stopped");
   } else {
     e->graph->SetPosition(0);
     e->graph->Stop();
@@ -216,7 +216,7 @@ void PauseMusic(int music) {
   if (e->kind == 1)
     SendCd("pause cdaudio");
   else if (!e->graph)
-    RuntimeErrorMessage("PauseMusic - invalid media control interface");
+    RuntimeErrorMessage("PauseMusic - this music has no player and cannot be paused");
   else
     e->graph->Pause();
 }
@@ -229,7 +229,7 @@ void ResumeMusic(int music) {
   if (e->kind == 1)
     SendCd("resume cdaudio");
   else if (!e->graph)
-    RuntimeErrorMessage("ResumeMusic - invalid media control interface");
+    RuntimeErrorMessage("ResumeMusic - this music has no player and cannot be resumed");
   else
     e->graph->Run();
 }
@@ -251,7 +251,7 @@ void SetMusicVolume(int music, int volume) {
     CdDevice().SetLineVolume(static_cast<uint32_t>(value));
     return;
   }
-  if (!e->graph) return RuntimeErrorMessage("SetMusicVolume - invalid basic audio interface");
+  if (!e->graph) return RuntimeErrorMessage("SetMusicVolume - this music has no player, so its volume cannot be set");
   // Worked out wide: a huge volume must not overflow (the graph refuses anything above 0).
   const int64_t hundredths = volume <= 0 ? -10000 : int64_t(volume) * 25 - 2500;
   if (hundredths <= 0) e->graph->SetVolume(static_cast<int32_t>(hundredths));
@@ -261,7 +261,7 @@ void SetMusicSpeed(int music, int speed) {
   MusicEntry* e = Existing(music);
   if (!e) return;
   if (speed < 0) return RaiseRuntimeError(kMusicSpeedIllegal);
-  if (e->kind == 1 || !e->graph) return RuntimeErrorMessage("SetMusicSpeed - invalid pMediaPosition interface");
+  if (e->kind == 1 || !e->graph) return RuntimeErrorMessage("SetMusicSpeed - the speed of CD tracks, and of music without a player, cannot be set");
   e->speed = speed;
   e->graph->Pause();
   e->graph->SetRate(speed / 100.0);

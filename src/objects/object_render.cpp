@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "camera/camera_services.h"
 #include "core/coredata.h"
 #include "images/image_lookups.h"
 #include "objects/module.h"
@@ -30,7 +31,10 @@ Matrix FromGfx(const gfx::Matrix& g) {
 }
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
+// The camera whose pass is being drawn (the core's field when no camera loop runs).
 int CurrentCamera() {
+  const int camera = camera::GetRenderCamera();
+  if (camera >= 0) return camera;
   const CoreData* core = State().core;
   return core ? core->currentCamera : 0;
 }
@@ -83,6 +87,8 @@ void BeginPass() {
   gfx::Device* d = Device();
   ResetStateCache();
   if (!d) return;
+  // A view mirrored in a clip plane turns every triangle over.
+  m.defaultCullMode = camera::IsMirroredPass() ? gfx::D3DCULL_CW : gfx::D3DCULL_CCW;
   d->GetTransform(gfx::D3DTS_PROJECTION, &m.passProjection);
   d->GetTransform(gfx::D3DTS_VIEW, &m.passView);
   m.lastFieldOfView = 0.0f;
@@ -241,6 +247,15 @@ void SetMeshStates(gfx::Device& d, const MeshRecord& mesh) {
 
 void SetTextureStages(gfx::Device& d, const MeshRecord& mesh) {
   ObjectManager& m = State().manager;
+  StateCache& c = m.cache;
+  // Meshes drawn one after another mostly share their stages (the draw order follows images).
+  if (c.stagesValid && !m.suppressAlphaOps && !m.textureFactorAsColourArg && c.stageSlots == mesh.textures &&
+      c.stageAlphaFactor == mesh.useAlphaFactor && c.stageAlphaValue == mesh.alphaFactor)
+    return;
+  c.stagesValid = !m.suppressAlphaOps && !m.textureFactorAsColourArg;
+  c.stageSlots = mesh.textures;
+  c.stageAlphaFactor = mesh.useAlphaFactor;
+  c.stageAlphaValue = mesh.alphaFactor;
   const size_t slots = std::min<size_t>(mesh.textures.size(), 8);
   uint32_t highest = 0;
   for (size_t i = 0; i < slots; ++i) {
@@ -447,6 +462,7 @@ void DrawObject(ObjectRecord& object) {
     d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
     d->SetRenderState(gfx::D3DRS_TEXTUREFACTOR, object.textureFactorColour);
     m.suppressAlphaOps = true;
+    m.cache.stagesValid = false;
   }
 
   Matrix current = world;
@@ -466,7 +482,7 @@ void DrawObject(ObjectRecord& object) {
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
     DrawMesh(*mesh);
-    if (object.collision.flags[1] || mesh->showBounds) {
+    if (frames.showBounds || mesh->showBounds) {
       if (frame->boundBoxMesh) DrawMesh(*frame->boundBoxMesh);
       if (frame->boundSphereMesh) DrawMesh(*frame->boundSphereMesh);
     }
@@ -476,7 +492,10 @@ void DrawObject(ObjectRecord& object) {
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
   }
-  if (tinted) m.suppressAlphaOps = false;
+  if (tinted) {
+    m.suppressAlphaOps = false;
+    m.cache.stagesValid = false;
+  }
 }
 
 bool Culled(const ObjectRecord& object) {
@@ -666,12 +685,14 @@ void DrawOverlayPass() {
       const gfx::Matrix identity;
       d->SetTransform(gfx::D3DTS_VIEW, &identity);
       ApplyFieldOfView(kLockedFieldOfView);
+      m.cache.stagesValid = false;
     }
     DrawObject(*object);
   }
   if (lockedStarted) {
     d->SetTransform(gfx::D3DTS_VIEW, &m.passView);
     ApplyFieldOfView(0.0f);
+    m.cache.stagesValid = false;
   }
   bool cleared = false;
   for (ObjectRecord* object : m.visible) {
@@ -684,9 +705,11 @@ void DrawOverlayPass() {
       const gfx::Matrix identity;
       d->SetTransform(gfx::D3DTS_VIEW, &identity);
       ApplyFieldOfView(kLockedFieldOfView);
+      m.cache.stagesValid = false;
       DrawObject(*object);
       d->SetTransform(gfx::D3DTS_VIEW, &m.passView);
       ApplyFieldOfView(0.0f);
+      m.cache.stagesValid = false;
     } else {
       DrawObject(*object);
     }

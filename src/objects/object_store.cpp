@@ -507,6 +507,7 @@ void ClearObjectsOfTextureRef(gfx::Texture* texture) {
   for (auto& [id, mesh] : s.meshes)
     if (mesh) clearMesh(*mesh);
   s.manager.cache.lastImage = kNoImageCached;
+  RequestResort();
 }
 
 }  // namespace zarvo::objects

@@ -1,7 +1,11 @@
 // Start-up, shutdown and restart of the engine, with fake modules recording what the core
 // calls and in which order.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +237,41 @@ TEST_F(EngineStartTest, ServicesAreFilledAndMediaPathsResolve) {
   EXPECT_EQ(text[0], 0);
   core().AllocateString(&text, 0);
   EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(EngineStartTest, MediaAreFoundInTheCurrentFolderFirstThenBesideTheProgram) {
+  ASSERT_EQ(StartEngine(0, 640, 480, nullptr, InstallFakes), 0);
+  EXPECT_FALSE(core().programFolder.empty());  // from the running program's location
+  namespace fs = std::filesystem;
+  char root[] = "/tmp/zarvo_media_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const fs::path here = fs::path(root) / "here", program = fs::path(root) / "program";
+  for (const fs::path& folder : {here / "media", program / "media"}) fs::create_directories(folder);
+  for (const fs::path& file : {here / "a.bmp", here / "media" / "b.bmp", program / "c.bmp",
+                               program / "media" / "d.bmp", here / "both.bmp", program / "media" / "both.bmp"})
+    std::ofstream(file) << "x";
+  const fs::path saved = fs::current_path();
+  fs::current_path(here);
+  core().programFolder = program.string();
+  struct Case {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"a.bmp", "a.bmp"},
+      {"b.bmp", "media/b.bmp"},
+      {"c.bmp", (program / "c.bmp").string()},
+      {"d.bmp", (program / "media" / "d.bmp").string()},
+      {"both.bmp", "both.bmp"},
+      {"none.bmp", "none.bmp"},
+  };
+  for (const Case& c : cases) {
+    char name[260] = {};
+    std::snprintf(name, sizeof name, "%s", c.name);
+    core().ResolveMediaPath(name);
+    EXPECT_EQ(std::string(name), c.expected) << c.name;
+  }
+  fs::current_path(saved);
+  fs::remove_all(root);
 }
 
 TEST(QueryList, GrowsByDoublingAndKeepsRows) {

@@ -210,6 +210,8 @@ class Device {
   HRESULT CreateImplicitSurfaces();
   void ResetStates();
   bool MakeCurrent();
+  void FollowWindowSize(int32_t width, int32_t height);
+  void SetFullScreen(bool on);
   void UpdateLoss();
   bool IsRecording() const { return recording_ != nullptr; }
 
@@ -372,6 +374,9 @@ class Device {
   // the rectangle of a present that covers only part of the window.
   uint32_t frontFbo_ = 0, frontTexture_ = 0;
   int32_t frontWidth_ = 0, frontHeight_ = 0;
+  // The window's size as the GL window framebuffer last took it (see FollowWindowSize).
+  int32_t boundWidth_ = 0, boundHeight_ = 0;
+  int windowedX_ = 0, windowedY_ = 0;  // where the window was before it went full screen
   Format frontFormat_ = FMT_UNKNOWN;  // the back buffer format the front texture was made like
   // The window shows frontSource_ of the back buffer as it is now; the kept front image (what
   // GetFrontBufferData reads and a partial present keeps around its rectangle) is brought up
