@@ -826,11 +826,18 @@ HRESULT Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf
   buffer->reset();
   if (length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
+  // Pre-transformed vertices (2D drawing) stay in memory: their draws merge through the ring.
+  const bool gl = Buffer::IsStatic(usage, pool) && (fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW;
+  if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
+  std::unique_ptr<VertexBuffer> b;
   try {
-    buffer->reset(new VertexBuffer(this, length, usage, fvf, pool));
+    b.reset(new VertexBuffer(this, length, gl ? usage : usage & ~D3DUSAGE_WRITEONLY, fvf, pool));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  b->desc_.Usage = usage;
+  if (gl && !(b->glBuffer_ = CreateGlBuffer(length))) return D3DERR_OUTOFVIDEOMEMORY;
+  *buffer = std::move(b);
   return D3D_OK;
 }
 
@@ -841,11 +848,37 @@ HRESULT Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format
   if (length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH ||
       (format != FMT_INDEX16 && format != FMT_INDEX32))
     return D3DERR_INVALIDCALL;
+  const bool gl = Buffer::IsStatic(usage, pool);
+  if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
+  std::unique_ptr<IndexBuffer> b;
   try {
-    buffer->reset(new IndexBuffer(this, length, usage, format, pool));
+    b.reset(new IndexBuffer(this, length, usage, format, pool));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  if (gl && !(b->glBuffer_ = CreateGlBuffer(length))) return D3DERR_OUTOFVIDEOMEMORY;
+  *buffer = std::move(b);
+  return D3D_OK;
+}
+
+HRESULT Device::CreateVertexDeclaration(const VertexElement* elements,
+                                        std::unique_ptr<VertexDeclaration>* declaration) {
+  if (!declaration) return D3DERR_INVALIDCALL;
+  declaration->reset();
+  if (!elements) return D3DERR_INVALIDCALL;
+  std::vector<VertexElement> list;
+  for (uint32_t i = 0;; ++i) {
+    if (i >= MAXD3DDECLLENGTH) return D3DERR_INVALIDCALL;  // no end marker within the limit
+    const VertexElement& e = elements[i];
+    if (e.Stream == 0xFF) break;
+    if (e.Stream >= kMaxStreams || e.Type >= D3DDECLTYPE_UNUSED || e.Method > D3DDECLMETHOD_LOOKUPPRESAMPLED ||
+        e.Usage > D3DDECLUSAGE_SAMPLE || e.UsageIndex > 15 || (e.Offset & 3))
+      return D3DERR_INVALIDCALL;
+    for (const VertexElement& other : list)
+      if (other.Usage == e.Usage && other.UsageIndex == e.UsageIndex) return D3DERR_INVALIDCALL;
+    list.push_back(e);
+  }
+  declaration->reset(new VertexDeclaration(this, std::move(list), nextDeclarationId_++));
   return D3D_OK;
 }
 
@@ -985,7 +1018,8 @@ void Device::OnTextureGone(BaseTexture* texture) {
 }
 
 void Device::OnBufferGone(Resource* buffer) {
-  if (streamSource_ == buffer) streamSource_ = nullptr;
+  for (auto& stream : streams_)
+    if (stream.buffer == buffer) stream = StreamBinding{};
   if (indices_ == buffer) indices_ = nullptr;
   auto clear = [buffer](DeviceStateSet& s) {
     if (s.streamSource == buffer) s.streamSource = nullptr;
@@ -994,6 +1028,18 @@ void Device::OnBufferGone(Resource* buffer) {
   for (Resource* r : resources_)
     if (auto* block = dynamic_cast<StateBlock*>(r)) clear(block->state_);
   if (recording_) clear(recording_->state_);
+}
+
+void Device::OnDeclarationGone(VertexDeclaration* declaration) {
+  if (declaration_ == declaration) {
+    FlushBatch();
+    declaration_ = nullptr;
+    dirty_ |= kDirtyProgram;
+  }
+  for (Resource* r : resources_)
+    if (auto* block = dynamic_cast<StateBlock*>(r))
+      if (block->state_.declaration == declaration) block->state_.declaration = nullptr;
+  if (recording_ && recording_->state_.declaration == declaration) recording_->state_.declaration = nullptr;
 }
 
 void Device::OnTextureContentChanged() { dirty_ |= kDirtyTextures; }
