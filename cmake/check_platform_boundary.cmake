@@ -13,8 +13,9 @@ file(GLOB_RECURSE _files
 set(_stray "")
 foreach(_file ${_files})
   file(RELATIVE_PATH _rel ${ROOT} ${_file})
-  # The platform layer itself, and the peer programs the benchmarks compare us with.
-  if(_rel MATCHES "^src/platform/" OR _rel MATCHES "^bench/peers/")
+  # The platform layer itself, the peer programs the benchmarks compare us with, and the device
+  # benchmark, which sets the graphics stand-in against the same work in plain GL.
+  if(_rel MATCHES "^src/platform/" OR _rel MATCHES "^bench/peers/" OR _rel MATCHES "^bench/device/")
     continue()
   endif()
   file(STRINGS ${_file} _lines REGEX "${_pattern}")
