@@ -537,32 +537,6 @@ int SortKey(const ObjectRecord& object) {
   return frames.meshList[0]->textures[0].imageId;
 }
 
-void AdvanceAnimation(ObjectRecord& object) {
-  AnimationState& a = object.animationState;
-  a.previousFrame = a.currentFrame;
-  if (a.playing) {
-    a.currentFrame += a.speed;
-    if (a.speed >= 0.0f && a.currentFrame >= a.endFrame) {
-      if (a.looping)
-        a.currentFrame = a.startFrame;
-      else
-        a.playing = 0, a.currentFrame = a.endFrame;
-    } else if (a.speed < 0.0f && a.startFrame > a.currentFrame) {
-      if (a.looping)
-        a.currentFrame = a.endFrame;
-      else
-        a.playing = 0, a.currentFrame = a.startFrame;
-    }
-  } else if (a.blending) {
-    a.blendProgress += a.interpolationSpeed;
-    if (a.blendProgress >= 1.0f) {
-      a.blending = 0;
-      a.currentFrame = a.blendTarget;
-    }
-  }
-  if (a.currentFrame != a.previousFrame) a.frameChanged = 1;
-}
-
 }  // namespace
 
 void ResetStateCache() {
@@ -580,15 +554,20 @@ void PrepareFrame() {
   RefreshBuffers();
   for (int id : s.renderList)
     if (ObjectRecord* object = FindObject(id)) AdvanceAnimation(*object);
+  // Poses first (an instance poses its source, once), then the matrices, so that a glued
+  // object follows its host's frame as posed in this frame.
+  std::vector<ObjectRecord*> posed;
   for (int id : s.renderList) {
     ObjectRecord* object = FindObject(id);
     if (!object || !object->visible || !object->active) continue;
-    if (object->updatePending) UpdateObjectMatrices(*object);
     ObjectRecord& frames = object->Frames();
-    if (!object->transform.frozen && (frames.animationState.frameChanged || object == &frames)) {
-      ComputeFrameMatrices(frames);
-      frames.animationState.frameChanged = 0;
-    }
+    if (std::find(posed.begin(), posed.end(), &frames) != posed.end()) continue;
+    posed.push_back(&frames);
+    UpdatePose(frames);
+  }
+  for (int id : s.renderList) {
+    ObjectRecord* object = FindObject(id);
+    if (object && (object->updatePending || object->transform.glued)) UpdateObjectMatrices(*object);
   }
 }
 
