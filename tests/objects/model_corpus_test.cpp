@@ -97,6 +97,10 @@ TEST_F(ModelCorpusTest, EveryFileLoadsWithItsCounts) {
     objects::ObjectRecord* o = object(id);
     ASSERT_NE(o, nullptr) << e.file;
     Counts c = CountsOf(*o);
+    // Vertex-animated files keep every frame (both MD2 files have 198).
+    if (std::string(e.file).ends_with(".md2")) {
+      EXPECT_EQ(o->meshList.at(0)->vertexAnimation.frames.size(), 198u) << e.file;
+    }
     if (e.counts.tracks < 0) c.tracks = -1;
     EXPECT_EQ(c, e.counts) << e.file;
     // Every mesh is a triangle list whose indices stay inside its vertices.

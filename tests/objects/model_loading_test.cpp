@@ -191,6 +191,26 @@ TEST_F(ModelLoadingTest, SkinnedFileKeepsBonesGroupsAndTracks) {
   EXPECT_EQ(o.animation->tracks[0]->frameName, "Bone1");
   EXPECT_EQ(o.animation->tracks[1]->frameName, "Bone2");
   EXPECT_EQ(o.animation->length, 30);
+  // Bone1: rotation keys at 0 and 30 (the file's w, x, y, z order), position keys at 0 and 30
+  // with the change per frame towards the next, (0, 1, 0) / 30.
+  const objects::AnimationTrack& bone1 = *o.animation->tracks[0];
+  ASSERT_EQ(bone1.rotationKeys.size(), 2u);
+  EXPECT_EQ(bone1.rotationKeys[1].time, 30u);
+  EXPECT_EQ(bone1.rotationKeys[0].value.w, 1.0f);
+  EXPECT_EQ(bone1.rotationKeys[1].value.x, 0.5f);
+  ASSERT_EQ(bone1.positionKeys.size(), 2u);
+  EXPECT_FLOAT_EQ(bone1.positionKeys[0].delta.y, 1.0f / 30.0f);
+  EXPECT_EQ(bone1.positionKeys[1].delta.y, 0.0f);
+  EXPECT_EQ(bone1.positionKeys[1].value.y, 1.0f);
+  // Bone2: one scale key at 15 and one matrix key at 10 translating by (3, 4, 5).
+  const objects::AnimationTrack& bone2 = *o.animation->tracks[1];
+  ASSERT_EQ(bone2.scaleKeys.size(), 1u);
+  EXPECT_EQ(bone2.scaleKeys[0].time, 15u);
+  EXPECT_EQ(bone2.scaleKeys[0].value.x, 2.0f);
+  ASSERT_EQ(bone2.matrixKeys.size(), 1u);
+  EXPECT_EQ(bone2.matrixKeys[0].time, 10u);
+  EXPECT_EQ(bone2.matrixKeys[0].matrix.m[3][1], 4.0f);
+  EXPECT_EQ(bone1.target, o.frameList[1]);
 }
 
 // Part 7.6 lookup order: folder + file part, folder + file part with ".dds", the full name as
@@ -281,6 +301,16 @@ TEST_F(ModelLoadingTest, QuakeModelsKeepTheirFramesAndSkins) {
   ASSERT_EQ(errorCode(), 0);
   const objects::MeshRecord& md3 = firstMesh(1);
   EXPECT_EQ(md3.vertexCount, 3);
+  // Every frame kept, each holding its pose: vertex 1 at x = 64 / 64 then 128 / 64 units.
+  ASSERT_EQ(md3.vertexAnimation.frames.size(), 2u);
+  auto xOf = [](const objects::MeshRecord& m, int v) {
+    float x;
+    std::memcpy(&x, m.vertexData.data() + size_t(v) * m.vertexSize, 4);
+    return x;
+  };
+  EXPECT_EQ(xOf(*md3.vertexAnimation.frames[0]->mesh, 1), 1.0f);
+  EXPECT_EQ(xOf(*md3.vertexAnimation.frames[1]->mesh, 1), 2.0f);
+  EXPECT_EQ(object(1)->animationState.totalFrames, 2);
   EXPECT_TRUE(LoadedFrom(md3.textures.at(0).imageId, dir_ + "tri.bmp"));
 
   // MDL: a 2 x 2 skin of palette indices; the grey ramp stands in for the missing palette.
@@ -298,6 +328,8 @@ TEST_F(ModelLoadingTest, QuakeModelsKeepTheirFramesAndSkins) {
   if (oldTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
   ASSERT_EQ(errorCode(), 0);
   const objects::MeshRecord& skinned = firstMesh(2);
+  ASSERT_EQ(skinned.vertexAnimation.frames.size(), 2u);
+  EXPECT_EQ(xOf(*skinned.vertexAnimation.frames[1]->mesh, 1), 2.0f);
   ASSERT_FALSE(skinned.textures.empty());
   const int skin = skinned.textures[0].imageId;
   ASSERT_NE(skin, 0);
