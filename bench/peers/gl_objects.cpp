@@ -163,17 +163,16 @@ int main(int argc, char** argv) {
     meshes.push_back(MakeTerrain(o.count));
   }
 
-  // Direct3D's conventions: depth 0..1, clockwise front faces; the projection's Y is mirrored
-  // so that the picture stays upright, which also mirrors the winding.
+  // Direct3D's conventions: depth 0..1 and clockwise front faces (both APIs put clip-space Y up,
+  // so the left-handed matrices draw the same picture).
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);
   glClearColor(16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1.0f);
   glViewport(0, 0, bench3d::kWidth, bench3d::kHeight);
-  Mat proj = bench3d::Perspective(bench3d::kFieldOfView, float(bench3d::kWidth) / float(bench3d::kHeight), 1.0f,
+  const Mat proj = bench3d::Perspective(bench3d::kFieldOfView, float(bench3d::kWidth) / float(bench3d::kHeight), 1.0f,
                                   o.scene == Scene::kTerrain ? bench3d::kTerrainFar : 1000.0f);
-  proj.m[5] = -proj.m[5];
 
   auto frameAt = [&](int frame) {
     float eye[3], at[3];

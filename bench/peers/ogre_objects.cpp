@@ -3,7 +3,8 @@
 // and scene node per box, one entity for the big mesh and one for the terrain grid, a
 // directional light and a camera on scene nodes.
 // Ogre is right-handed: every position, direction and rotation of the shared (left-handed)
-// scene is mirrored in Z, which also turns the clockwise faces into Ogre's anticlockwise ones.
+// scene is mirrored in Z. The picture stays the same, so the faces still turn clockwise on the
+// screen; Ogre wants them anticlockwise, so each triangle is given in the other order.
 // Prints "scene N frames seconds fps peak_kB".
 #include <Bites/OgreSGTechniqueResolverListener.h>
 #include <Bites/OgreWindowEventUtilities.h>
@@ -28,7 +29,7 @@ void AddMesh(Ogre::ManualObject* mo, const bench3d::MeshData& m) {
     mo->normal(v.nx, v.ny, -v.nz);
     mo->textureCoord(v.u, v.v);
   }
-  for (uint16_t i : m.indices) mo->index(i);
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) mo->triangle(m.indices[t], m.indices[t + 2], m.indices[t + 1]);
   mo->end();
 }
 
@@ -48,7 +49,8 @@ Ogre::MeshPtr MakeTerrainMesh(Ogre::SceneManager* scene, int tiles) {
   for (int z = 0; z < tiles; ++z)
     for (int x = 0; x < tiles; ++x) {
       const uint32_t a = uint32_t(z) * row + uint32_t(x), b = a + 1, c = a + row, d = c + 1;
-      for (uint32_t i : {a, c, b, b, c, d}) mo->index(i);
+      mo->triangle(a, b, c);
+      mo->triangle(b, d, c);
     }
   mo->end();
   Ogre::MeshPtr mesh = mo->convertToMesh("terrain");
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   try {
     // Ogre logs to the standard output by default; the result line must be the last line there.
     Ogre::LogManager logs;
-    logs.createLog("", true, false, true);
+    logs.createLog("", true, std::getenv("BENCH3D_OGRE_LOG") != nullptr, true);
     Ogre::Root root("", "", "");
     root.loadPlugin("/usr/lib/x86_64-linux-gnu/OGRE/RenderSystem_GL3Plus");
     Ogre::RenderSystem* rs = root.getRenderSystemByName("OpenGL 3+ Rendering Subsystem");
