@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/core_state.h"
 #include "core/error_reports.h"
@@ -189,16 +190,14 @@ void PrepareEngine() {
   FillModuleHooks(Hooks());
 }
 
-int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title) {
-  CoreData& core = Core();
-  core::CoreState& s = State();
-  ModuleHooks& hooks = Hooks();
-  if (!window::InitVideo()) {
-    NoteStartupFailure(window::VideoFailureText());
-    return 1;
-  }
+namespace core {
+namespace {
 
-  // 1-3: the screen, and the window size for the mode.
+// The window's size for the mode: the display size (mode 0 and 1), the work area (mode 2) or
+// the whole screen (3 and above).
+void SizeWindowForMode(int mode, int width, int height, int depth) {
+  CoreData& core = Core();
+  CoreState& s = State();
   s.screenWidth = window::GetScreenWidth();
   s.screenHeight = window::GetScreenHeight();
   core.windowWidth = core.displayWidth = width;
@@ -213,87 +212,127 @@ int EngineStart(int mode, int width, int height, int depth, void* instance, cons
     core.windowWidth = s.screenWidth;
     core.windowHeight = s.screenHeight;
   }
+}
 
-  // 4: the style.
-  uint32_t style = 0;
-  if (mode == 0 || (mode >= 2 && mode <= 4)) style = window::WS_POPUP;
-  else if (mode == 1) style = window::WS_OVERLAPPEDWINDOW;
+uint32_t WindowStyleForMode(int mode) {
+  if (mode == 0 || (mode >= 2 && mode <= 4)) return window::WS_POPUP;
+  if (mode == 1) return window::WS_OVERLAPPEDWINDOW;
+  return 0;
+}
 
-  // 5-7: cursors, names, class, centring.
-  core::LoadCursors();
-  const std::string windowName = title ? title : "Zarvo Application";
+// Cursors, the window class (named after the title) and, for a framed window, its centred
+// place on the screen. Returns the class name.
+std::string PrepareWindowClass(int mode, const std::string& windowName) {
+  CoreData& core = Core();
+  CoreState& s = State();
+  LoadCursors();
   const std::string className = windowName + "12345";
   if (!core.mainWindow) {
-    window::RegisterWindowClass(className, core::EngineWindowProc);
+    window::RegisterWindowClass(className, EngineWindowProc);
     s.className = className;
   }
-  core::ChangeMouseCursor(0);
+  ChangeMouseCursor(0);
   if (mode == 1) {
     core.windowX = (s.screenWidth - core.windowWidth) / 2;
     core.windowY = (s.screenHeight - core.windowHeight) / 2;
   }
+  return className;
+}
 
-  // 8: the window (an adopted window keeps itself and takes the engine's procedure).
+// An adopted window keeps itself and takes the engine's procedure; otherwise the engine makes
+// its own.
+bool CreateMainWindow(int mode, void* instance, const std::string& className, const std::string& windowName) {
+  CoreData& core = Core();
   core.instance = instance;
   if (core.mainWindow) {
-    window::SetWindowProc(core.mainWindow, core::EngineWindowProc);
-  } else {
-    core.mainWindow = window::CreateWindow(className, windowName, style, core.windowX, core.windowY,
-                                           core.windowWidth, core.windowHeight);
-    if (!core.mainWindow) return 1;
+    window::SetWindowProc(core.mainWindow, EngineWindowProc);
+    return true;
   }
+  core.mainWindow = window::CreateWindow(className, windowName, WindowStyleForMode(mode), core.windowX, core.windowY,
+                                         core.windowWidth, core.windowHeight);
+  return core.mainWindow != nullptr;
+}
 
-  // 9: the display module.
+bool ConstructDisplay() {
+  CoreData& core = Core();
+  ModuleHooks& hooks = Hooks();
   ModuleEntry& display = hooks.Module(ModuleId::Display);
   if (!hooks.present[static_cast<int>(ModuleId::Display)] || !display.Constructor || !display.Constructor())
-    return 1;
+    return false;
   if (display.PassCoreData) display.PassCoreData(&core, 0);
   if (display.SetErrorHandler) display.SetErrorHandler(core.errorRecord);
-  s.displayConstructed = true;
+  State().displayConstructed = true;
   if (hooks.OverrideWindow) hooks.OverrideWindow(core.mainWindow);
+  return true;
+}
 
-  // 11: the device.
+// Makes the device; false when that raised a runtime error.
+bool CreateDevice(int mode, int depth) {
+  CoreData& core = Core();
   core.WindowMode = mode;
-  if (hooks.CreateDisplay) hooks.CreateDisplay(core.windowWidth, core.windowHeight, depth, mode == 3 ? 1 : 0);
+  if (Hooks().CreateDisplay) Hooks().CreateDisplay(core.windowWidth, core.windowHeight, depth, mode == 3 ? 1 : 0);
+  return !(core.errorRecord && core.errorRecord->code != 0);
+}
 
-  // 12.
-  if (core.errorRecord && core.errorRecord->code != 0) return 1;
+void HandOverServices() {
+  CoreData& core = Core();
+  core.AllocateString = AllocateString;
+  core.ProcessMessages = ProcessMessagesService;
+  core.PrintString = PrintStringService;
+  core.ResolveMediaPath = ResolveMediaPath;
+  core.PrepareMediaFile = PrepareMediaFile;
+  core.ReleaseMediaFile = ReleaseMediaFile;
+  core.ChangeMouseCursor = ChangeMouseCursorService;
+}
 
-  // 13: services.
-  core.AllocateString = core::AllocateString;
-  core.ProcessMessages = core::ProcessMessagesService;
-  core.PrintString = core::PrintStringService;
-  core.ResolveMediaPath = core::ResolveMediaPath;
-  core.PrepareMediaFile = core::PrepareMediaFile;
-  core.ReleaseMediaFile = core::ReleaseMediaFile;
-  core.ChangeMouseCursor = core::ChangeMouseCursorService;
-
-  // 14.
-  core::StartModules();
-
-  // 15: show the window.
-  if (mode != 0) {
-    if (core.parentWindowId) {
-      if (hooks.ClearScreenToColour) hooks.ClearScreenToColour(0xFFFFFFFF);
-      window::MoveWindow(core.mainWindow, 0, 0, 640, 480);
-      window::ShowWindow(core.mainWindow, window::SW_SHOW);
-    } else {
-      if (hooks.ClearScreenToColour) hooks.ClearScreenToColour(0xFF000000);
-      window::InvalidateWindow(core.mainWindow);
-      window::ShowWindow(core.mainWindow, window::SW_SHOW);
-    }
+// A hidden window (mode 0) stays hidden; a window inside a host is cleared to white and placed
+// at the host's corner.
+void ShowMainWindow(int mode) {
+  CoreData& core = Core();
+  ModuleHooks& hooks = Hooks();
+  if (mode == 0) return;
+  if (core.parentWindowId) {
+    if (hooks.ClearScreenToColour) hooks.ClearScreenToColour(0xFFFFFFFF);
+    window::MoveWindow(core.mainWindow, 0, 0, 640, 480);
+  } else {
+    if (hooks.ClearScreenToColour) hooks.ClearScreenToColour(0xFF000000);
+    window::InvalidateWindow(core.mainWindow);
   }
+  window::ShowWindow(core.mainWindow, window::SW_SHOW);
+}
 
-  // 16-17.
-  s.displayReady = true;
-  if (hooks.SelectTextFont) hooks.SelectTextFont("Fixedsys", 0);
+// The default font, and a tenth of a second of frames so that the window is drawn before the
+// program's first command.
+void WarmUp() {
+  State().displayReady = true;
+  if (Hooks().SelectTextFont) Hooks().SelectTextFont("Fixedsys", 0);
   const uint32_t start = timing::TimeGetTime();
   while (timing::TimeGetTime() - start < 100) {
-    core::DrawFrame();
-    core::ProcessMessagesAndUpdate();
+    DrawFrame();
+    ProcessMessagesAndUpdate();
   }
   // Only the program's own frames count towards ZARVO_EXIT_AFTER_FRAMES, not the warm-up's.
-  core::ReadFrameLimitSetting();
+  ReadFrameLimitSetting();
+}
+
+}  // namespace
+}  // namespace core
+
+int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title) {
+  if (!window::InitVideo()) {
+    NoteStartupFailure(window::VideoFailureText());
+    return 1;
+  }
+  const std::string windowName = title ? title : "Zarvo Application";
+  core::SizeWindowForMode(mode, width, height, depth);
+  const std::string className = core::PrepareWindowClass(mode, windowName);
+  if (!core::CreateMainWindow(mode, instance, className, windowName)) return 1;
+  if (!core::ConstructDisplay()) return 1;
+  if (!core::CreateDevice(mode, depth)) return 1;
+  core::HandOverServices();
+  core::StartModules();
+  core::ShowMainWindow(mode);
+  core::WarmUp();
   return 0;
 }
 

@@ -143,7 +143,6 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
     else if (hr == D3DERR_OUTOFVIDEOMEMORY) RaiseRuntimeError(kDisplayDeviceOutOfVideoMemory);
     return 0;
   }
-  if (s.childAdopted && s.core) s.core->mainWindow = target;
   SetDefaultDeviceState(s.device.get());
   if (!s.core || s.core->parentWindowId == 0) ClearScreenToColour(0, 0, 0);
   return 1;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "core/engine.h"
 #include "core/errors.h"
@@ -42,7 +41,6 @@ void PassCoreData(CoreData* core, int mode) {
   if (!core) return;
   if (mode == 0) {
     if (core->mainWindow) s.deviceWindow = core->mainWindow;
-    ReadSettingsFile();
   } else {
     ClearScreenToColour(0, 0, 0);
     AcquireScreenSurfaces();
@@ -139,40 +137,6 @@ void ApplyWindowSettings() {
   window::ShowWindow(w, window::SW_SHOW);
   window::ShowWindow(w, ws.showCommand);
   window::InvalidateWindow(w);
-}
-
-// The settings file beside the program: "<program>.ini", section "External".
-void ReadSettingsFile() {
-  DisplayState& s = State();
-  CoreData* core = s.core;
-  if (!core || !core->programFileName) return;
-  std::string path = core->programFileName;
-  if (path.size() <= 4) return;
-  path.replace(path.size() - 4, 4, ".ini");
-  std::ifstream in(path);
-  if (!in) return;
-  std::string line, section, mainTitle, childTitle;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-      continue;
-    }
-    if (section != "External") continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1, 259);
-    if (key == "Main Window") mainTitle = value;
-    else if (key == "Child Window") childTitle = value;
-  }
-  if (mainTitle.empty() || !window::FindWindowByTitle(mainTitle)) return;
-  // Windows of this platform have no children: the child named in the file is looked up among
-  // the program's top-level windows.
-  if (window::Window* child = window::FindWindowByTitle(childTitle)) {
-    s.deviceWindow = child;
-    core->mainWindow = child;
-    s.childAdopted = true;
-  }
 }
 
 // ---- mode changes and switches -----------------------------------------------------------

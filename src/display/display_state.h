@@ -72,7 +72,6 @@ struct DisplayState {
   bool softwareFallback = false;
 
   window::Window* deviceWindow = nullptr;
-  bool childAdopted = false;
 
   WindowSettings windowSettings;
   BackBufferLock lock;
@@ -91,7 +90,5 @@ DisplayState& State();
 void FitWindowToDisplay();
 // Applies the stored window settings to the main window (full form).
 void ApplyWindowSettings();
-// Reads the settings file beside the program and adopts a host window named there.
-void ReadSettingsFile();
 
 }  // namespace zarvo::display
