@@ -50,6 +50,11 @@ int GetBackBufferHeight();
 int GetBackBufferDepth();
 int GetBackBufferPitch();
 
+// Saves what the window shows, at the window's size, as PNG, JPG, TGA, DDS or BMP by the file's
+// extension (BMP otherwise). Runtime error 1515 when nothing was presented yet or the file cannot
+// be written.
+void SaveScreenshot(const char* file);
+
 int GetScreenFps();
 int WasActivated();
 void SetDisplayDebug();

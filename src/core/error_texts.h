@@ -74,6 +74,7 @@ inline constexpr ErrorText kErrorTexts[] = {
     {1512, "Display: the device could not be created (not available)"},
     {1513, "Display: the device could not be created (out of video memory)"},
     {1514, "Display: a colour depth of 24 bits is not supported"},
+    {1515, "Display: the screenshot could not be saved (nothing presented yet, or the file cannot be written)"},
 
     // Sounds.
     {3000, "Sound: the play position is out of range"},

@@ -230,6 +230,7 @@ bool Constructor() {
 
 void Destructor() {
   DisplayState& s = State();
+  SaveScreenshotAtExit();
   ReleaseScreenSurfaces();
   s.paramsBuilt = false;
   s.device.reset();
