@@ -223,6 +223,7 @@ bool Constructor() {
   FindHardWareInfo();
   s.selectedAdapter = 0;
   s.windowSettings.style = window::WS_OVERLAPPEDWINDOW;
+  ArmScreenshotAtExit();
   DisplayMode desktop;
   if (s.d3d->GetAdapterDisplayMode(0, &desktop) == D3D_OK) s.desktopFormat = desktop.Format;
   return true;

@@ -48,11 +48,27 @@ bool WriteScreenshot(const char* file) {
   return gfx::SaveSurfaceToFile(file, FormatForName(file), copy.get(), nullptr) == gfx::D3D_OK;
 }
 
+const char* ScreenshotAtExitFile() {
+  const char* file = std::getenv("ZARVO_SCREENSHOT");
+  return file && *file ? file : nullptr;
+}
+
 }  // namespace
 
+void display::ArmScreenshotAtExit() {
+  // Programs end by returning from RunProgram without shutting the engine down, so the exit
+  // itself must save. Registered once the display's state exists, the handler runs before it is
+  // destroyed.
+  static bool armed = false;
+  if (armed || !ScreenshotAtExitFile()) return;
+  armed = true;
+  std::atexit(SaveScreenshotAtExit);
+}
+
 void display::SaveScreenshotAtExit() {
-  const char* file = std::getenv("ZARVO_SCREENSHOT");
-  if (!file || !*file) return;
+  const char* file = ScreenshotAtExitFile();
+  // Without a device the engine has already shut down, and saved then.
+  if (!file || !State().device) return;
   // Nobody can ask for an error code once the program has ended, so say it.
   if (!WriteScreenshot(file)) std::fprintf(stderr, "zarvo: could not save the last frame as %s\n", file);
 }
