@@ -8,6 +8,8 @@
 /// screen is not allowed); 1002 the bitmap does not exist.
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Makes bitmap `bitmap` (1 to 22,000,000) of `width` x `height` pixels, transparent black,
@@ -85,3 +87,4 @@ void SetBitmapPalette();
 void GetBitmapPalette();
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 struct CoreData;
@@ -146,3 +148,4 @@ float MoveAlongY(float y, float angle, float distance);
 float MoveAlongZ(float z, float angle, float distance);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Re-creates the display at `width` x `height` and `depth` bits (0: the desktop's), in the
@@ -146,3 +148,4 @@ const char* GetQueryText(int index);
 int GetQueryValue(int index, int column);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

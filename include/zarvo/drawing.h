@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Fills the whole current surface with `colour` and moves the text cursor to 0, 0.
@@ -70,3 +72,4 @@ int GetPixelsPitch();
 int UpdatePixelFormat();
 
 }  // namespace zarvo
+#pragma GCC visibility pop

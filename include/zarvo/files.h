@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Opens the existing file `file` for reading in slot `slot` (1 to 64). Errors: 8213 slot out
@@ -144,3 +146,4 @@ void StopExecutable(int processId);
 int ExecutableRunning(int processId);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

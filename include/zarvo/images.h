@@ -6,6 +6,8 @@
 /// Common errors: 501 image number out of range; 502 the image does not exist.
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Loads the picture file `file` as image `image`, replacing an image of that number, at the
@@ -78,3 +80,4 @@ void* LoadIconFile(const char* file);
 void FreeIconHandle(void* handle);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

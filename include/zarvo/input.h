@@ -8,6 +8,8 @@
 /// a controller they read 0. Texts returned stay valid until the same command is called again.
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 // ---- keyboard ----------------------------------------------------------------------------
@@ -172,3 +174,4 @@ void ForceAutoCenterOn();
 void ForceAutoCenterOff();
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 /// command then does nothing. Angles here are radians.
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Makes item `id` a 2-component vector of zeros, replacing whatever the number held; returns 1 (0
@@ -322,3 +324,4 @@ void GetViewMatrix(int id);
 void GetProjectionMatrix(int id);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

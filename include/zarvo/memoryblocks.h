@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Makes block `block` of `size` zero bytes. Errors: 5101; 5102 the block exists; 5106 size
@@ -78,3 +80,4 @@ void MakeMeshFromMemoryBlock(int mesh, int block);
 void ChangeMeshFromMemoryBlock(int mesh, int block);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 /// Common errors: 3501 music number out of range; 3504 the music does not exist.
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Loads the music file `file` as piece `music`, ready to play. Errors: 3501; 3503 the piece
@@ -54,3 +56,4 @@ int MusicSpeed(int music);
 int GetNumberOfCDTracks();
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 /// errors: 3001 sound number out of range; 3004 the sound does not exist.
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 /// Loads the wave file `file` as sound `sound`. Errors: 3001; 3003 the sound exists; 3002 the
@@ -119,3 +121,4 @@ float GetSoundPositionY(int sound);
 float GetSoundPositionZ(int sound);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 /// each frame clear the screen to the backdrop colour before drawing (backdrop mode 2).
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 // ---- making, moving and deleting ------------------------------------------------------------
@@ -154,3 +156,4 @@ int SpriteCollision(int sprite, int other);
 int SpriteNewCollision(int sprite, int other);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
 
 // ---- font and style ----------------------------------------------------------------------
@@ -128,3 +130,4 @@ const char* NextToken(const char* delimiters);
 int AppendText(const char* source, std::string& target);
 
 }  // namespace zarvo
+#pragma GCC visibility pop
