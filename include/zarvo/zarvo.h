@@ -12,6 +12,7 @@
 #include "zarvo/maths.h"
 #include "zarvo/memoryblocks.h"
 #include "zarvo/music.h"
+#include "zarvo/objects.h"
 #include "zarvo/sound.h"
 #include "zarvo/sprites.h"
 #include "zarvo/text.h"

@@ -10,6 +10,7 @@
 #include "maths/module.h"
 #include "memoryblocks/module.h"
 #include "music/module.h"
+#include "objects/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
 #include "text/module.h"
@@ -56,6 +57,7 @@ void FillModuleHooks(ModuleHooks& hooks) {
   Add(hooks, ModuleId::MemoryBlocks, memblocks::EntryPoints);
   Add(hooks, ModuleId::Bitmaps, bitmaps::EntryPoints);
   Add(hooks, ModuleId::Maths, maths::EntryPoints);
+  objects::Register(hooks);
 }
 
 }  // namespace zarvo

@@ -1,0 +1,104 @@
+// The 3D object module: numbered objects made of frames and meshes, the stand-alone mesh table,
+// the built-in shapes and the passes that draw objects in every camera view.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/module.h"
+#include "objects/object_manager.h"
+#include "objects/object_records.h"
+
+namespace zarvo {
+struct CoreData;
+struct ModuleHooks;
+namespace gfx {
+class Device;
+class Texture;
+}  // namespace gfx
+}  // namespace zarvo
+
+namespace zarvo::objects {
+
+// Told when a model is made, so that the camera module can aim its automatic camera at it.
+using ModelCreatedFn = void (*)(float x, float y, float z, float size);
+
+struct ObjectsState {
+  // Objects by ID, kept sparse; tableLength is the length the object table would have if it
+  // were an array grown by the engine's rule (what IDs below it cost nothing to add).
+  std::unordered_map<int, std::unique_ptr<ObjectRecord>> objects;
+  int tableLength = 0;
+  std::vector<int> renderList;  // creation order
+  std::unordered_map<int, std::unique_ptr<MeshRecord>> meshes;
+  int meshTableLength = 0;
+  bool instancesAllowed = false;
+  bool sharedBuffers = true;
+  CoreData* core = nullptr;
+  ObjectManager manager;
+  ModelCreatedFn modelCreated = nullptr;
+};
+
+ObjectsState& State();
+void Register(ModuleHooks& hooks);
+
+// Lookups and checks used by every command (error codes as named in object_errors.h).
+ObjectRecord* FindObject(int id);
+// The plain check: an instance fails silently while instances are not allowed.
+ObjectRecord* CheckObject(int id);
+// The instance check: instances always pass.
+ObjectRecord* CheckObjectOrInstance(int id);
+// The create check: ID in range and free.
+bool CheckNewObject(int id);
+FrameRecord* CheckFrame(ObjectRecord& object, int frame);
+
+// Building and freeing records.
+ObjectRecord* CreateObjectRecord(int id, const char* name);
+ObjectRecord* CreateObjectWithFrames(int id, const char* name, int frameCount);
+void DeleteObject3D(int id);
+void DeleteObjectRange(int first, int last);
+void RebuildObjectLists(ObjectRecord& object);
+void ResolveBones(ObjectRecord& object);
+void ComputeFrameMatrices(ObjectRecord& object);
+void UpdateObjectMatrices(ObjectRecord& object);
+void ComputeBounds(ObjectRecord& object);
+void ComputeMeshBounds(MeshRecord& mesh);
+// Finalises a new object; returns false when it was removed again (7018).
+bool FinaliseObject(int id, ObjectRecord& object, float sizeHint);
+std::unique_ptr<MeshRecord> CopyMesh(const MeshRecord& source);
+// Copies a frame, its child subtree and (withSiblings) the source's siblings.
+void CopyFrameTree(const FrameRecord& source, FrameRecord& into, bool withSiblings = true);
+void InstanceObject(int id, int sourceId);
+void CloneObject(int id, int sourceId, int shareAnimation);
+// Drops every reference to the texture (the image store calls this before freeing it).
+void ClearObjectsOfTextureRef(gfx::Texture* texture);
+void SetModelCreatedHook(ModelCreatedFn fn);
+
+// Mesh allocation and shape builders (primitives.cpp).
+bool AllocateMesh(MeshRecord& mesh, uint32_t fvf, int vertexCount, int indexCount);
+void WriteVertex(MeshRecord& mesh, int index, float x, float y, float z, float nx, float ny, float nz,
+                 uint32_t colour, float u, float v);
+bool BuildBoxMesh(MeshRecord& mesh, bool create, float x0, float y0, float z0, float x1, float y1, float z1,
+                  uint32_t fvf, uint32_t colour);
+bool BuildSphereMesh(MeshRecord& mesh, bool create, float cx, float cy, float cz, float radius, int rings,
+                     int segments, uint32_t fvf, uint32_t colour);
+void SetMeshTexture(MeshRecord& mesh, int image);
+
+// The vertex component table: [0] floats per vertex, [1] bytes, [3..6] position, [10..12]
+// normal, [13] point size, [14] diffuse, [15] specular, [16..47] texture coordinates. Offsets
+// are in floats, -1 when absent. Returns whether the size matches the format's.
+bool VertexComponents(uint32_t fvf, int table[48]);
+
+// Per-frame hooks.
+void ObjectsPreUpdate();
+void ObjectsPostUpdate();
+void BeginStencilEffects();
+void EndStencilEffects();
+void DrawObjectsMainPass();
+void DrawObjectsSortedPass();
+void DrawObjectsOverlayPass();
+
+gfx::Device* Device();
+
+}  // namespace zarvo::objects

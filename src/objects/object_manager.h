@@ -1,0 +1,109 @@
+// The object manager: shared vertex and index buffers on the device, the draw lists, the
+// render-state cache and the passes that draw objects.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "objects/object_records.h"
+#include "platform/gfx/types.h"
+
+namespace zarvo::gfx {
+class Device;
+class VertexBuffer;
+class IndexBuffer;
+}  // namespace zarvo::gfx
+
+namespace zarvo::objects {
+
+struct VertexBufferNode {
+  std::unique_ptr<gfx::VertexBuffer> buffer;
+  uint32_t fvf = 0;
+  uint32_t vertexSize = 0;
+  uint32_t capacity = 0;  // vertices
+  uint32_t used = 0;
+  bool points = false;
+  bool separate = false;  // holds one object's meshes only
+};
+
+struct IndexBufferNode {
+  std::unique_ptr<gfx::IndexBuffer> buffer;
+  uint32_t capacity = 0;  // indices
+  uint32_t used = 0;
+  bool separate = false;
+};
+
+// The last value of each state the passes set, so that unchanged states are not sent again.
+struct StateCache {
+  gfx::VertexBuffer* streamSource = nullptr;
+  uint32_t streamStride = 0;
+  gfx::IndexBuffer* indices = nullptr;
+  uint32_t fvf = 0;
+  int32_t lastImage = -22000000;
+  uint32_t stagesInUse = 0;
+  int fillMode = -1, lighting = -1, cullMode = -1, fog = -1, ambientFlag = -1, ambientColour = -1;
+  int transparency = -1, alphaFunc = -1, alphaRef = -1, ghost = -1, ghostMode = -1;
+  int zWrite = -1, depthBias = -1, zEnable = -1, useMaterial = -1;
+  const gfx::Material* material = nullptr;
+  float mipBias = -1e30f;
+  bool fogWasOn = false;
+};
+
+constexpr int32_t kNoImageCached = -22000000;
+constexpr int32_t kImageAfterGroups = -9999999;
+
+struct ObjectManager {
+  std::list<VertexBufferNode> vertexNodes;
+  std::list<IndexBufferNode> indexNodes;
+
+  std::vector<ObjectRecord*> textureOrdered;
+  std::vector<int> textureOrderedIds;
+  std::vector<ObjectRecord*> visible;
+  std::vector<ObjectRecord*> transparent;
+  // The objects drawn since the frame began, in drawing order.
+  std::vector<ObjectRecord*> drawnThisFrame;
+  bool resortRequested = true;
+  size_t sortedForCount = ~size_t(0);
+
+  StateCache cache;
+  uint32_t defaultCullMode = 3;
+  uint32_t savedAmbient = 0, savedFogColour = 0;
+  gfx::Material defaultMaterial;
+  float lastFieldOfView = 0.0f;
+  bool textureFactorAsColourArg = false;
+  bool suppressAlphaOps = false;
+
+  // The view's frustum planes (a, b, c, d), normals pointing inwards.
+  mathx::Plane frustum[6];
+  // Per-frame work (buffer refresh, animation) done for the frame in progress.
+  bool frameWorkDone = false;
+  // The camera's projection as the pass began, restored after per-object lenses.
+  gfx::Matrix passProjection;
+  gfx::Matrix passView;
+  bool projectionChanged = false;
+};
+
+// Buffer operations.
+bool AddMeshToBuffers(MeshRecord& mesh, bool separate);
+void RemoveMeshFromBuffers(MeshRecord& mesh);
+void RefreshMeshVertices(MeshRecord& mesh);
+void RemoveObjectFromRenderer(ObjectRecord& object);
+void RequestResort();
+// Releases every buffer node (before a device reset and at shutdown); every object is then
+// marked for a buffer refresh.
+void ReleaseAllBuffers();
+// Places the meshes of objects that asked for a refresh and every mesh that lost its place.
+void RefreshBuffers();
+
+// The per-frame preparation and the passes (object_render.cpp).
+void PrepareFrame();
+void DrawMainPass();
+void DrawSortedPass();
+void DrawOverlayPass();
+void ResetStateCache();
+// Builds the texture-ordered list when needed, and the visible list for the current view.
+void BuildDrawLists();
+
+}  // namespace zarvo::objects

@@ -1,0 +1,275 @@
+// The records of the 3D object module: objects, their frame trees, meshes and what meshes own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/types.h"
+#include "platform/mathx/mathx.h"
+
+namespace zarvo::gfx {
+class BaseTexture;
+}
+
+namespace zarvo::objects {
+
+constexpr int kMaxObjectId = 22000000;
+constexpr int kMaxMeshId = 22000000;
+constexpr int kMaxFrameIndex = 22000000;
+constexpr int kMaxIndices = 65535;
+constexpr int kMaxDeletionCallbacks = 25;
+constexpr size_t kNameLength = 256;  // names of this length or more are not kept
+
+using mathx::Matrix;
+using mathx::Vector3;
+
+inline Matrix Identity() { return mathx::MatrixIdentity(); }
+
+struct CollisionShape {
+  Vector3 min, max, centre;
+  float radius = 0.0f;
+  float scaledRadius = 0.0f;
+  float baseCullRadius = 0.0f;
+  float cullRadius = 0.0f;  // 0 or less: never culled
+  uint8_t collisionEnabled = 1;
+  uint8_t moved = 0;
+  uint8_t centreValid = 0;
+  Vector3 worldCentre;
+  int32_t collisionType = 2;
+  uint8_t flags[8] = {1, 0, 0, 0, 0, 0, 0, 0};  // response flags, carried unchanged
+};
+
+struct ObjectTransform {
+  Vector3 position, angle;
+  Vector3 scale{1.0f, 1.0f, 1.0f};
+  Vector3 look{0, 0, 1}, up{0, 1, 0}, right{1, 0, 0};
+  uint8_t freeFlight = 0;
+  uint8_t usePivot = 0;
+  uint8_t glued = 0;
+  int32_t gluedObject = 0, gluedFrame = 0;
+  int32_t rotationOrder = 0;  // 0: X then Y then Z; 1: Z then Y then X
+  float cameraDistance = 0.0f;
+  uint8_t frozen = 0;
+  Matrix translation = Identity(), rotation = Identity(), rotationX = Identity(), rotationY = Identity(),
+         rotationZ = Identity(), scaling = Identity(), scaleRotation = Identity(), world = Identity(),
+         freeFlightRotation = Identity(), pivot = Identity();
+  Vector3 previousPosition, previousAngle;
+  Matrix previousWorld = Identity();
+};
+
+struct TextureSlot {
+  std::string imageName;
+  int32_t imageId = 0;
+  // Bound by image ID when it is set (so a reloaded or deleted image never leaves a stale
+  // pointer behind); the pointers serve slots filled with a texture directly.
+  gfx::BaseTexture* texture = nullptr;
+  gfx::BaseTexture* secondTexture = nullptr;  // cube or volume
+  int32_t stage = 0;
+  int32_t colourOp = 2, colourArg1 = 0, colourArg2 = 0;
+  int32_t addressU = 1, addressV = 1;
+  int32_t magFilter = 2, minFilter = 2, mipFilter = 2;
+  int32_t coordMode = 0;  // 0 own set, 1 sphere map, 2 cube reflection, 3 set 0, 10..17 set 0..7
+  int32_t spare[2] = {0, 0};
+};
+
+struct MaterialGroup {
+  std::string name;
+  int32_t imageId = 0;
+  gfx::BaseTexture* texture = nullptr;
+  gfx::Material material;
+  int32_t firstIndex = 0, indexCount = 0, primitiveCount = 0;
+};
+
+struct FrameRecord;
+
+struct BoneRecord {
+  std::string frameName;
+  std::vector<int32_t> vertices;
+  std::vector<float> weights;
+  Matrix offset = Identity();
+};
+
+struct AnimationTrack {
+  std::string frameName;
+  FrameRecord* target = nullptr;
+  uint8_t keys = 1;  // 0: the track holds pre-computed matrices
+  std::vector<Matrix> matrices;
+  AnimationTrack* sharedSource = nullptr;
+};
+
+struct AnimationSet {
+  std::string name;
+  int32_t length = 0;
+  std::vector<std::unique_ptr<AnimationTrack>> tracks;
+  std::unique_ptr<AnimationSet> next;
+};
+
+struct VertexBufferNode;
+struct IndexBufferNode;
+
+// Where a mesh sits in the shared buffers of the object manager.
+struct BufferReference {
+  VertexBufferNode* vertexNode = nullptr;
+  IndexBufferNode* indexNode = nullptr;
+  uint32_t primitiveType = 4;
+  uint32_t vertexOffset = 0, indexOffset = 0;
+  uint32_t vertexCount = 0, indexCount = 0;
+  uint32_t drawVertexCount = 0, drawPrimitiveCount = 0;
+  uint32_t vertexSize = 0;
+};
+
+// A mesh's place in the buffers belongs to that mesh alone: copying a mesh copies no place.
+struct BufferSlot {
+  std::unique_ptr<BufferReference> ref;
+  BufferSlot() = default;
+  BufferSlot(const BufferSlot&) {}
+  BufferSlot& operator=(const BufferSlot&) {
+    ref.reset();
+    return *this;
+  }
+  BufferSlot(BufferSlot&&) = default;
+  BufferSlot& operator=(BufferSlot&&) = default;
+};
+
+inline gfx::Material WhiteMaterial() {
+  gfx::Material m;
+  m.Diffuse = m.Ambient = m.Specular = m.Emissive = {1, 1, 1, 1};
+  return m;
+}
+
+struct MeshRecord {
+  uint32_t fvf = 0;
+  uint32_t vertexSize = 0;
+  std::vector<uint8_t> savedVertexData;
+  std::vector<uint8_t> vertexData;
+  std::vector<uint16_t> indexData;
+  int32_t vertexCount = 0, indexCount = 0;
+  int32_t primitiveType = 4;
+  int32_t drawVertexCount = 0, drawPrimitiveCount = 0;
+  BufferSlot buffer;
+
+  uint8_t usesEffectFile = 0;
+  std::string effectFileName;
+
+  std::vector<BoneRecord> bones;
+  std::vector<FrameRecord*> boneFrames;
+  std::vector<const Matrix*> boneMatrices;
+
+  uint8_t useMaterial = 0;
+  uint8_t useAlphaFactor = 0;
+  uint8_t useMaterialGroups = 0;
+  uint32_t alphaFactor = 0xFF000000u;
+  std::vector<TextureSlot> textures;
+  std::vector<MaterialGroup> materialGroups;
+  gfx::Material material = WhiteMaterial();
+
+  uint8_t verticesChanged = 0;
+  uint8_t buffersLost = 0;
+  uint8_t wireframe = 0, lighting = 1, culling = 1, fog = 1, ambient = 1, transparency = 0;
+  int32_t alphaTestValue = 0;
+  uint8_t ghost = 0, visible = 1, zRead = 1, zWrite = 1;
+  int32_t ghostMode = 2;
+  uint8_t depthBiasOn = 0;
+  float slopeScaleBias = 0.0f, depthBias = 0.0f;
+  int32_t cullMode = 0;  // 0 default, 2 counter-clockwise, 3 clockwise
+  int32_t cameraVisibilityMode = 0;  // 1: drawn by every camera but camera 0 while hidden
+  uint8_t showBounds = 0;
+  float mipBias = 0.0f;
+  uint8_t noFrameMatrix = 0;
+  CollisionShape bounds;
+  int32_t userValue = 0;
+};
+
+struct FrameRecord {
+  FrameRecord() = default;
+  FrameRecord(const FrameRecord&) = delete;
+  FrameRecord& operator=(const FrameRecord&) = delete;
+  // Frees the subtree without recursion, so that long frame chains cannot exhaust the stack.
+  ~FrameRecord();
+
+  std::string name;
+  int32_t index = 0;
+  FrameRecord* parent = nullptr;
+  std::unique_ptr<FrameRecord> child;
+  std::unique_ptr<FrameRecord> sibling;
+  Matrix base = Identity(), local = Identity(), combined = Identity(), world = Identity();
+  uint8_t useOverride = 0;
+  Matrix overrideMatrix = Identity();
+  Matrix user = Identity();
+  Vector3 offset;
+  Vector3 scale{1, 1, 1};
+  Vector3 rotation;
+  uint8_t matrixValid = 0;
+  std::unique_ptr<MeshRecord> mesh;
+  std::unique_ptr<MeshRecord> shadowMesh;
+  std::unique_ptr<MeshRecord> boundBoxMesh;
+  std::unique_ptr<MeshRecord> boundSphereMesh;
+  std::unique_ptr<MeshRecord> lodMesh1;
+  std::unique_ptr<MeshRecord> lodMesh2;
+};
+
+struct AnimationState {
+  uint8_t playing = 0, looping = 0, frameChanged = 0;
+  float currentFrame = 0.0f, previousFrame = 0.0f;
+  float speed = 1.0f;
+  float startFrame = 0.0f, endFrame = 0.0f;
+  int32_t totalFrames = 0;
+  uint8_t blending = 0;
+  float blendTarget = 0.0f, blendProgress = 0.0f;
+  float interpolationSpeed = 1.0f;
+};
+
+using DeletionCallback = void (*)(int id, int userValue);
+
+struct ObjectRecord {
+  ObjectRecord() = default;
+  ObjectRecord(const ObjectRecord&) = delete;
+  ObjectRecord& operator=(const ObjectRecord&) = delete;
+
+  std::vector<MeshRecord*> meshList;    // not owned: the frames own their meshes
+  std::vector<FrameRecord*> frameList;  // pre-order
+  std::unique_ptr<FrameRecord> root;
+  std::unique_ptr<AnimationSet> animation;
+  CollisionShape collision;
+  ObjectTransform transform;
+  uint8_t visible = 1, active = 1, noMeshes = 0, updatePending = 1, poseBounds = 1;
+  uint8_t needsSorting = 0, ghost = 0, transparent = 0, transparencyType5 = 0, locked = 0;
+  uint8_t drawOnTop = 0, disableSorting = 0, excluded = 0, mirror = 0;
+  uint32_t cameraMask = 0xFFFFFFFFu;
+  uint8_t sharedBuffers = 1, bufferRefresh = 0, castsShadow = 0, lockedToCamera = 0;
+  float fieldOfView = 0.0f;
+  float lodDistance1 = 0.0f, lodDistance2 = 0.0f;
+  int32_t lodLevel = 0;
+  uint8_t lodBuilt = 0;
+  AnimationState animationState;
+  ObjectRecord* instanceSource = nullptr;
+  std::vector<uint8_t> limbVisibility;
+  uint8_t textureFactorOn = 0;
+  uint32_t textureFactorColour = 0;
+  std::vector<std::pair<DeletionCallback, int>> deletionCallbacks;
+  std::vector<uint8_t> customData;
+
+  // The record whose frames and meshes are drawn: the source for an instance.
+  ObjectRecord& Frames() { return instanceSource ? *instanceSource : *this; }
+  const ObjectRecord& Frames() const { return instanceSource ? *instanceSource : *this; }
+  void UpdateSortingFlag() { needsSorting = (ghost || transparent || transparencyType5 || locked) ? 1 : 0; }
+};
+
+// Pre-order walk of a frame tree (a frame, its child subtree, then its siblings) without
+// recursion. fn(frame) is called for every frame.
+template <typename Fn>
+void WalkFrames(FrameRecord* root, Fn&& fn) {
+  std::vector<FrameRecord*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    FrameRecord* f = stack.back();
+    stack.pop_back();
+    fn(f);
+    if (f->sibling) stack.push_back(f->sibling.get());
+    if (f->child) stack.push_back(f->child.get());
+  }
+}
+
+}  // namespace zarvo::objects

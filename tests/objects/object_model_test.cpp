@@ -1,0 +1,267 @@
+// The object table, the render list, instances, copies, deletion and the hooks other modules
+// call.
+#include <string>
+#include <vector>
+
+#include "images/image_lookups.h"
+#include "object_fixture.h"
+#include "zarvo/images.h"
+#include "zarvo/memoryblocks.h"
+#include "zarvo/objects.h"
+
+namespace zarvo::test {
+namespace {
+
+using objects::ObjectRecord;
+
+TEST_F(ObjectTest, CreationChecksTheIdRange) {
+  struct Case {
+    int id;
+    int error;
+  } cases[] = {{22000000, 0}, {22000001, 7006}, {0, 7006}, {-1, 7006}, {1, 0}, {1, 7007}};
+  for (const Case& c : cases) {
+    clearError();
+    CreateBoxObject(c.id, 1, 1, 1);
+    EXPECT_EQ(errorCode(), c.error) << "object " << c.id;
+  }
+  EXPECT_EQ(ObjectExists(22000000), 1);
+  EXPECT_EQ(state().objects.size(), 2u);  // the largest ID costs one entry, not a table of that size
+}
+
+TEST_F(ObjectTest, TableGrowsByFiftyOrToTheIdPlusFive) {
+  EXPECT_EQ(state().tableLength, 0);
+  CreateBoxObject(1, 1, 1, 1);
+  EXPECT_EQ(state().tableLength, 51);
+  CreateBoxObject(500, 1, 1, 1);
+  EXPECT_EQ(state().tableLength, 505);
+  CreateBoxObject(30, 1, 1, 1);
+  EXPECT_EQ(state().tableLength, 505);
+  CreateBoxObject(505, 1, 1, 1);
+  EXPECT_EQ(state().tableLength, 555);
+}
+
+TEST_F(ObjectTest, ExistsNeverRaises) {
+  CreateBoxObject(7, 1, 1, 1);
+  for (int id : {0, -5, 22000001, 2147483647, 8}) EXPECT_EQ(ObjectExists(id), 0) << id;
+  EXPECT_EQ(ObjectExists(7), 1);
+  EXPECT_EQ(errorCode(), 0);
+}
+
+TEST_F(ObjectTest, CommandsOnMissingObjectsRaise) {
+  HideObject(3);
+  EXPECT_EQ(errorCode(), 7008);
+  clearError();
+  SetObjectPosition(0, 1, 2, 3);
+  EXPECT_EQ(errorCode(), 7006);
+}
+
+TEST_F(ObjectTest, RootFrameNamesOf256CharactersAreDropped) {
+  const std::string longest(255, 'a');
+  objects::CreateObjectRecord(1, longest.c_str());
+  objects::CreateObjectRecord(2, std::string(256, 'b').c_str());
+  EXPECT_EQ(object(1)->root->name, longest);
+  EXPECT_EQ(object(2)->root->name, "");
+}
+
+TEST_F(ObjectTest, RenderListKeepsCreationOrder) {
+  for (int id : {3, 1, 2}) CreateBoxObject(id, 1, 1, 1);
+  EXPECT_EQ(state().renderList, (std::vector<int>{3, 1, 2}));
+  InstanceObject(9, 3);
+  DeleteObject3D(1);
+  EXPECT_EQ(state().renderList, (std::vector<int>{3, 2, 9}));
+}
+
+TEST_F(ObjectTest, FramesChainInPreOrder) {
+  objects::CreateObjectWithFrames(1, "chain", 4);
+  ObjectRecord* o = object(1);
+  ASSERT_EQ(o->frameList.size(), 4u);
+  ASSERT_EQ(o->meshList.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(o->frameList[i]->index, i);
+  EXPECT_EQ(o->frameList[1]->parent, o->frameList[0]);
+  EXPECT_EQ(o->frameList[3]->parent, o->frameList[2]);
+  // A very long chain is freed without recursion.
+  objects::CreateObjectWithFrames(2, "long", 50000);
+  EXPECT_EQ(object(2)->frameList.size(), 50000u);
+  DeleteObject3D(2);
+  EXPECT_EQ(ObjectExists(2), 0);
+}
+
+TEST_F(ObjectTest, InstancesGoWithTheirSource) {
+  CreateBoxObject(1, 1, 1, 1);
+  InstanceObject(2, 1);
+  InstanceObject(3, 2);  // the plain check passes no instance by default
+  EXPECT_EQ(ObjectExists(3), 0);
+  SetInstanceCommands(1);
+  InstanceObject(3, 2);  // an instance of an instance shares the first source
+  ASSERT_NE(object(3), nullptr);
+  ASSERT_EQ(object(3)->instanceSource, object(1));
+  EXPECT_EQ(object(2)->limbVisibility, std::vector<uint8_t>{255});
+  DeleteObject3D(2);
+  EXPECT_EQ(ObjectExists(1), 1);
+  EXPECT_EQ(ObjectExists(3), 1);
+  DeleteObject3D(1);
+  EXPECT_EQ(ObjectExists(3), 0);
+  EXPECT_TRUE(state().renderList.empty());
+  CreateBoxObject(3, 1, 1, 1);  // the instance's ID is free again
+  EXPECT_EQ(errorCode(), 0);
+}
+
+TEST_F(ObjectTest, PlainCheckCommandsSkipInstancesUnlessAllowed) {
+  CreateBoxObject(1, 1, 1, 1);
+  InstanceObject(2, 1);
+  SetObjectWireframe(2, 1);
+  EXPECT_EQ(errorCode(), 0);
+  EXPECT_EQ(firstMesh(1).wireframe, 0);
+  HideObject(2);  // the instance check lets instances through
+  EXPECT_EQ(object(2)->visible, 0);
+  SetInstanceCommands(1);
+  SetObjectWireframe(2, 1);
+  EXPECT_EQ(firstMesh(1).wireframe, 1);
+}
+
+std::vector<std::pair<int, int>> g_calls;
+void Record(int id, int value) { g_calls.push_back({id, value}); }
+void DeleteSelfAndOther(int id, int value) {
+  g_calls.push_back({id, value});
+  DeleteObject3D(id);
+  DeleteObject3D(value);
+}
+
+TEST_F(ObjectTest, DeletionCallbacksRunInOrderAndStopAt25) {
+  g_calls.clear();
+  CreateBoxObject(4, 1, 1, 1);
+  for (int i = 0; i < 26; ++i) AddObjectDeletionCallback(4, &Record, 100 + i);
+  DeleteObject3D(4);
+  ASSERT_EQ(g_calls.size(), 25u);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(g_calls[i], std::make_pair(4, 100 + i));
+}
+
+TEST_F(ObjectTest, DeletionCallbacksMayDeleteObjects) {
+  g_calls.clear();
+  CreateBoxObject(1, 1, 1, 1);
+  CreateBoxObject(2, 1, 1, 1);
+  InstanceObject(3, 1);
+  AddObjectDeletionCallback(1, &DeleteSelfAndOther, 2);
+  DeleteObject3D(1);
+  EXPECT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(GetObjectCount(), 0);
+}
+
+TEST_F(ObjectTest, RangeDeletionTakesAnyBounds) {
+  for (int id : {1, 5, 9, 22000000}) CreateBoxObject(id, 1, 1, 1);
+  DeleteObjectRange(0, 5);
+  DeleteObjectRange(9, 5);
+  EXPECT_EQ(GetObjectCount(), 4);
+  DeleteObjectRange(-2000000000, 5);
+  EXPECT_EQ(state().renderList, (std::vector<int>{9, 22000000}));
+  DeleteObjectRange(6, 2147483647);
+  EXPECT_EQ(GetObjectCount(), 0);
+  EXPECT_EQ(errorCode(), 0);
+}
+
+TEST_F(ObjectTest, ClonesAreIndependentCopies) {
+  CreateBoxObject(1, 2, 2, 2);
+  SetObjectPosition(1, 5, 6, 7);
+  InstanceObject(2, 1);
+  SetInstanceCommands(1);
+  CloneObject(3, 2, 0);  // a clone of an instance copies the source's frames
+  ObjectRecord* clone = object(3);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->instanceSource, nullptr);
+  ASSERT_EQ(clone->meshList.size(), 1u);
+  EXPECT_NE(clone->meshList[0], &firstMesh(1));
+  EXPECT_EQ(clone->meshList[0]->vertexData, firstMesh(1).vertexData);
+  EXPECT_EQ(clone->root->name, "box");
+  DeleteObject3D(1);
+  EXPECT_EQ(clone->meshList[0]->vertexCount, 24);
+  EXPECT_EQ(GetObjectPositionX(3), 0.0f);  // copied from the instance's own transform
+}
+
+TEST_F(ObjectTest, DeletingAnImageEmptiesEverySlotThatHeldIt) {
+  MakeSolidImage(5, 4, 4, 0xFF102030u);
+  MakeSolidImage(6, 4, 4, 0xFF405060u);
+  CreateBoxObject(1, 1, 1, 1);
+  TextureObject(1, 5);
+  objects::MeshRecord& mesh = firstMesh(1);
+  objects::MaterialGroup group;
+  group.imageId = 5;
+  group.texture = images::GetImageBaseTexture(5);
+  mesh.materialGroups.push_back(group);
+  mesh.textures.push_back(mesh.textures[0]);
+  mesh.textures[1].stage = 1;
+  mesh.textures[1].imageId = 6;
+  mesh.textures[1].texture = images::GetImageBaseTexture(6);
+  mesh.textures[1].secondTexture = images::GetImageBaseTexture(5);
+  MakeMeshFromObject(8, 1);
+  state().meshes[8]->textures = mesh.textures;
+
+  DeleteImage(5);
+  EXPECT_EQ(mesh.textures[0].imageId, 0);
+  EXPECT_EQ(mesh.textures[0].texture, nullptr);
+  EXPECT_EQ(mesh.textures[1].imageId, 6);
+  EXPECT_EQ(mesh.textures[1].secondTexture, nullptr);
+  EXPECT_EQ(mesh.materialGroups[0].texture, nullptr);
+  EXPECT_EQ(state().meshes[8]->textures[0].texture, nullptr);
+  UsePerspectiveView();
+  SetObjectPosition(1, 0, 0, 5);
+  DrawObjects();  // nothing left points at the freed texture
+}
+
+TEST_F(ObjectTest, ReloadingAnImageRebindsItsSlots) {
+  MakeSolidImage(5, 4, 4, 0xFF102030u);
+  CreateFacingPlaneObject(1, 2, 2);
+  TextureObject(1, 5);
+  SetObjectLighting(1, 0);
+  SetObjectPosition(1, 0, 0, 2);
+  MakeSolidImage(5, 4, 4, 0xFF00FF00u);  // replaces the image without telling objects
+  UsePerspectiveView();
+  DrawObjects();
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {0, 255, 0}, 0));
+}
+
+TEST_F(ObjectTest, MeshesTravelThroughMemoryBlocks) {
+  CreateBoxObject(1, 2, 2, 2);
+  MakeMeshFromObject(3, 1);
+  MakeMemoryBlockFromMesh(1, 3);
+  EXPECT_EQ(errorCode(), 0);
+  EXPECT_EQ(ReadMemoryBlockDword(1, 0), 274u);
+  EXPECT_EQ(ReadMemoryBlockDword(1, 4), 32u);
+  EXPECT_EQ(ReadMemoryBlockDword(1, 8), 36u);  // the 36 indices expanded into vertices
+  MakeMeshFromMemoryBlock(4, 1);
+  ASSERT_EQ(MeshExists(4), 1);
+  EXPECT_EQ(state().meshes[4]->vertexCount, 36);
+  EXPECT_EQ(state().meshes[4]->drawPrimitiveCount, 12);
+  CreateObjectFromMesh(2, 4, 0);
+  EXPECT_EQ(object(2)->root->name, "mesh");
+  EXPECT_EQ(firstMesh(2).vertexCount, 36);
+  clearError();
+  MakeMemoryBlockFromMesh(2, 77);
+  EXPECT_EQ(errorCode(), 7003);
+}
+
+TEST_F(ObjectTest, ObjectFromMeshChecksTheMesh) {
+  struct Case {
+    int mesh;
+    int error;
+  } cases[] = {{0, 7001}, {22000001, 7001}, {12, 7003}};
+  for (const Case& c : cases) {
+    clearError();
+    CreateObjectFromMesh(1, c.mesh, 0);
+    EXPECT_EQ(errorCode(), c.error);
+    EXPECT_EQ(ObjectExists(1), 0);
+  }
+}
+
+TEST_F(ObjectTest, ShutdownFreesEverything) {
+  CreateBoxObject(1, 1, 1, 1);
+  InstanceObject(2, 1);
+  UsePerspectiveView();
+  DrawObjects();
+  StopEngine();
+  ASSERT_EQ(StartEngine(0, 640, 480, nullptr), 0);
+  EXPECT_EQ(ObjectExists(1), 0);
+  EXPECT_EQ(state().tableLength, 0);
+}
+
+}  // namespace
+}  // namespace zarvo::test
