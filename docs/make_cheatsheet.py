@@ -52,6 +52,24 @@ def commands(header):
     return out
 
 
+SKIP = {"zarvo.h", "keys.h", "version.h", "errors.h"}
+
+
+def all_headers():
+    """The known headers in their order, then any others (new subsystems) by name."""
+    known = [h for h, _ in HEADERS]
+    folder = os.path.join(ROOT, "include", "zarvo")
+    extra = sorted(h for h in os.listdir(folder) if h.endswith(".h") and h not in known and h not in SKIP)
+    out = list(HEADERS)
+    for h in extra:
+        first = open(os.path.join(folder, h)).readline()
+        title = re.sub(r"^/+\s*(@file\s*)?", "", first).split(":")[0].strip() or h
+        if title.lower().startswith("@file") or not title:
+            title = h
+        out.append((h, title))
+    return out
+
+
 def render():
     lines = ["# Zarvo cheatsheet", "",
              "Every command, by subsystem, as declared in `include/zarvo/`. All are in namespace",
@@ -61,7 +79,7 @@ def render():
              "(`kKeyEscape`, `kKeySpace`, `kKeyA`, ...); the version is in `zarvo/version.h`.",
              "The reference with every command's units, ranges and errors: `cmake --build build",
              "--target docs`, then `build/docs/html/index.html`.", ""]
-    for header, title in HEADERS:
+    for header, title in all_headers():
         lines += [f"## {title} (`zarvo/{header}`)", "", "```cpp"]
         first = True
         for kind, value in commands(header):
