@@ -31,13 +31,19 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zarvoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/zarvoConfig.cmake ${PROJECT_BINARY_DIR}/zarvoConfigVersion.cmake
   DESTINATION ${ZARVO_CMAKE_DIR})
 
-# A static library needs its dependencies on every program's link line; a shared one does not.
-if(ZARVO_SHARED)
-  set(ZARVO_PC_REQUIRES "Requires.private")
-  set(ZARVO_PC_LIBS "")
-else()
-  set(ZARVO_PC_REQUIRES "Requires")
-  set(ZARVO_PC_LIBS "-lstb -pthread")
+# A static library needs its dependencies' libraries on every program's link line (a shared
+# one carries them); their compiler flags are not the program's business, so they are listed
+# here rather than required.
+set(ZARVO_PC_LIBS "")
+if(NOT ZARVO_SHARED)
+  foreach(_dep SDL2 EPOXY FREETYPE FONTCONFIG SNDFILE FLUIDSYNTH)
+    foreach(_flag ${${_dep}_LDFLAGS})
+      if(_flag MATCHES "^-l")
+        string(APPEND ZARVO_PC_LIBS " ${_flag}")
+      endif()
+    endforeach()
+  endforeach()
+  string(APPEND ZARVO_PC_LIBS " -lstb -pthread")
 endif()
 # Found relative to the file itself, so that the prefix can move (cmake --install --prefix).
 file(RELATIVE_PATH _zarvo_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
