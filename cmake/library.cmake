@@ -16,7 +16,7 @@ foreach(_lib ${_zarvo_modules})
   foreach(_dep ${_deps})
     if(_dep STREQUAL "zarvo_stb")
       list(APPEND _zarvo_outside ${STB_LIBRARY})
-    elseif(NOT _dep MATCHES "^zarvo_")
+    elseif(NOT _dep MATCHES "zarvo_")  # module libraries, also inside generator expressions
       list(APPEND _zarvo_outside ${_dep})
     endif()
   endforeach()
