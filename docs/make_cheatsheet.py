@@ -21,6 +21,10 @@ HEADERS = [
     ("files.h", "Files"),
     ("memoryblocks.h", "Memory blocks"),
     ("maths.h", "Vectors and matrices"),
+    ("objects.h", "3D objects"),
+    ("camera.h", "Cameras"),
+    ("light.h", "Lights, ambient light and fog"),
+    ("terrain.h", "Terrain grids"),
 ]
 SECTION = re.compile(r"^//\s*-+\s*(.*?)\s*-*\s*$")
 DECL = re.compile(r"^(?:inline\s+)?([\w:<>\*&\s]+?)\s*\b([A-Z]\w*)\s*\(([^;{]*)\)\s*(?:;|\{)")
@@ -62,7 +66,8 @@ def all_headers():
     extra = sorted(h for h in os.listdir(folder) if h.endswith(".h") and h not in known and h not in SKIP)
     out = list(HEADERS)
     for h in extra:
-        first = open(os.path.join(folder, h)).readline()
+        lines = open(os.path.join(folder, h)).read().splitlines()
+        first = lines[1] if lines and "@file" in lines[0] and len(lines) > 1 else (lines[0] if lines else "")
         title = re.sub(r"^/+\s*(@file\s*)?", "", first).split(":")[0].strip() or h
         if title.lower().startswith("@file") or not title:
             title = h

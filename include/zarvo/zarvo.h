@@ -2,6 +2,7 @@
 #pragma once
 
 #include "zarvo/bitmaps.h"
+#include "zarvo/camera.h"
 #include "zarvo/core.h"
 #include "zarvo/display.h"
 #include "zarvo/drawing.h"
@@ -9,11 +10,13 @@
 #include "zarvo/images.h"
 #include "zarvo/input.h"
 #include "zarvo/keys.h"
+#include "zarvo/light.h"
 #include "zarvo/maths.h"
 #include "zarvo/memoryblocks.h"
 #include "zarvo/music.h"
 #include "zarvo/objects.h"
 #include "zarvo/sound.h"
 #include "zarvo/sprites.h"
+#include "zarvo/terrain.h"
 #include "zarvo/text.h"
 #include "zarvo/version.h"

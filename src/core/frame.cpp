@@ -34,6 +34,10 @@ void CameraLoop(bool skip2D) {
       draw = ((mask >> (n - 1)) & 1u) != 0;
       nextEnabled = static_cast<int>((mask >> (n % 32)) & 1u);  // a shift of 32 wraps to bit 0
     }
+    // The flag belongs to the camera that comes next in the list, not to number n: with
+    // cameras 0 and 2 and mask 0b101, camera 2 must be prepared.
+    if (const int next = hooks.GetNextCameraIndex ? hooks.GetNextCameraIndex() : -1; next >= 0)
+      nextEnabled = next < 32 ? static_cast<int>((mask >> next) & 1u) : 1;
     if (draw) {
       for (core.passIndex = 0; core.passIndex < core.passCount; ++core.passIndex) {
         if (hooks.BeginStencilEffects) hooks.BeginStencilEffects();

@@ -71,6 +71,7 @@ struct ModuleHooks {
   void (*BeginCameraPasses)(int skip2D) = nullptr;
   int (*GetRenderCameraIndex)() = nullptr;
   int (*NextCameraPass)(int nextEnabled) = nullptr;
+  int (*GetNextCameraIndex)() = nullptr;  // the camera after the render camera, or -1
   void (*BeginStencilEffects)() = nullptr;
   void (*WorldDraw)() = nullptr;
   void (*CameraPassHook)() = nullptr;

@@ -1,11 +1,13 @@
 // The modules linked into this build. Each module adds its entry points and frame hooks here;
 // a module that is not built simply has no line, and its hooks stay null.
 #include "bitmaps/module.h"
+#include "camera/module.h"
 #include "core/module_hooks.h"
 #include "display/display_commands.h"
 #include "drawing/module.h"
 #include "files/module.h"
 #include "images/module.h"
+#include "light/module.h"
 #include "input/module.h"
 #include "maths/module.h"
 #include "memoryblocks/module.h"
@@ -13,6 +15,7 @@
 #include "objects/module.h"
 #include "sound/module.h"
 #include "sprites/module.h"
+#include "terrain/module.h"
 #include "text/module.h"
 
 namespace zarvo {
@@ -56,6 +59,9 @@ void FillModuleHooks(ModuleHooks& hooks) {
   Add(hooks, ModuleId::Files, files::EntryPoints);
   Add(hooks, ModuleId::MemoryBlocks, memblocks::EntryPoints);
   Add(hooks, ModuleId::Bitmaps, bitmaps::EntryPoints);
+  camera::Register(hooks);
+  light::Register(hooks);
+  terrain::Register(hooks);
   Add(hooks, ModuleId::Maths, maths::EntryPoints);
   objects::Register(hooks);
 }

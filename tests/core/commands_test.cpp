@@ -131,6 +131,7 @@ void InstallFrameFakes(ModuleHooks& hooks) {
     g_frameLog.push_back("cameras " + std::to_string(skip));
   };
   hooks.GetRenderCameraIndex = [] { return g_cameraIndex; };
+  hooks.GetNextCameraIndex = [] { return g_cameraIndex + 1 < 2 ? g_cameraIndex + 1 : -1; };
   hooks.NextCameraPass = [](int nextEnabled) {
     g_frameLog.push_back("next " + std::to_string(nextEnabled));
     return ++g_cameraIndex >= 2 ? 1 : 0;  // two cameras, 0 and 1

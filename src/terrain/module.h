@@ -1,0 +1,12 @@
+// The terrain module's entry points and draw hook for the core's module table.
+#pragma once
+
+namespace zarvo {
+struct ModuleHooks;
+}
+
+namespace zarvo::terrain {
+
+void Register(ModuleHooks& hooks);
+
+}  // namespace zarvo::terrain
