@@ -1,0 +1,240 @@
+// Pixels of terrains, lights, fog and cameras, worked out from the projection, lighting and fog
+// formulas. The cameras look straight down (angles (90, 0, 0): look -Y, up +Z, right +X) from a
+// height H; with the default lens tan(fov / 2) = 0.6, so a ground point (dx, dz) away from the
+// point below the camera lands at x = cx + dx / H * (1 / 0.6) / aspect * (W / 2) and
+// y = cy - dz / H * (1 / 0.6) * (H_px / 2) of the viewport.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "display/module.h"
+#include "images/image_lookups.h"
+#include "platform/gfx/device.h"
+#include "support/engine_fixture.h"
+#include "zarvo/camera.h"
+#include "zarvo/core.h"
+#include "zarvo/light.h"
+#include "zarvo/sprites.h"
+#include "zarvo/terrain.h"
+
+namespace zarvo::test {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+std::vector<uint32_t> g_presented;  // the frame as the last present showed it
+
+class SceneTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(StartEngine(0, 640, 480), 0);
+    EnableManualRender();
+    SetFrameRateLimit(0);
+    DisableAutoCamera();
+    ShowCameraBackdrop(0);
+    SetCameraBackdropColor(0, 0xFF000000u);
+  }
+  void TearDown() override {
+    display::SetPresentObserver(nullptr);
+    EngineTest::TearDown();
+  }
+
+  gfx::Device& device() { return *display::GetDisplayDevice(); }
+
+  static std::vector<uint32_t> Read(gfx::Device& d) {
+    gfx::Surface* rt = nullptr;
+    d.GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &rt);
+    if (!rt) return {};
+    gfx::SurfaceDesc desc;
+    rt->GetDesc(&desc);
+    std::unique_ptr<gfx::Surface> copy;
+    d.CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, gfx::D3DPOOL_SYSTEMMEM, &copy);
+    if (!copy || d.GetRenderTargetData(rt, copy.get()) != gfx::D3D_OK) return {};
+    gfx::LockedRect lr;
+    copy->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY);
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch);
+      pixels.insert(pixels.end(), row, row + desc.Width);
+    }
+    copy->UnlockRect();
+    return pixels;
+  }
+
+  // One frame; the 3D passes draw after the present, so the back buffer then holds them.
+  std::vector<uint32_t> Frame() {
+    RenderFrame();
+    return Read(device());
+  }
+
+  static Rgb At(const std::vector<uint32_t>& pixels, int x, int y) {
+    const uint32_t c = pixels.at(size_t(y) * 640 + size_t(x));
+    return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+  }
+
+  static void ExpectNear(const Rgb& c, double r, double g, double b, double tolerance, const char* what) {
+    EXPECT_NEAR(c.r, r, tolerance) << what;
+    EXPECT_NEAR(c.g, g, tolerance) << what;
+    EXPECT_NEAR(c.b, b, tolerance) << what;
+  }
+
+  static bool AnyLitAround(const std::vector<uint32_t>& pixels, int x, int y) {
+    for (int dy = -2; dy <= 1; ++dy)
+      for (int dx = -2; dx <= 1; ++dx)
+        if (At(pixels, x + dx, y + dy).r > 128) return true;
+    return false;
+  }
+
+  // Camera 0 at height h above (x, z), looking down.
+  static void LookDown(int camera, float x, float h, float z) {
+    SetCameraPosition(camera, x, h, z);
+    SetCameraAngles(camera, 90, 0, 0);
+  }
+
+  static void MakeImage(int id, int w, int h, uint32_t colour) {
+    gfx::Texture* t = images::MakeImage(id, w, h);
+    ASSERT_NE(t, nullptr);
+    gfx::LockedRect lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), gfx::D3D_OK);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+      for (int x = 0; x < w; ++x) row[x] = colour;
+    }
+    t->UnlockRect(0);
+  }
+};
+
+TEST_F(SceneTest, AWireframeTerrainCoversItsProjectedCorners) {
+  CreateTerrain(1, 100, 100, 1, 1);
+  LookDown(0, 50, 100, 50);
+  const auto pixels = Frame();
+  // Corners 50 units off at H 100: x = 320 -/+ 200, y = 240 +/- 200.
+  const int corners[4][2] = {{120, 440}, {520, 440}, {120, 40}, {520, 40}};
+  for (const auto& c : corners) EXPECT_TRUE(AnyLitAround(pixels, c[0], c[1])) << c[0] << "," << c[1];
+  EXPECT_TRUE(AnyLitAround(pixels, 120, 240));  // the left edge
+  EXPECT_TRUE(AnyLitAround(pixels, 320, 240));  // the diagonal the tile is split on
+  ExpectNear(At(pixels, 220, 240), 0, 0, 0, 0, "inside the tile, off the lines");
+  ExpectNear(At(pixels, 60, 240), 0, 0, 0, 0, "outside the terrain");
+}
+
+TEST_F(SceneTest, ALitFlatTerrainIsNDotLTimesItsMaterial) {
+  CreateTerrain(1, 100, 100, 4, 4);
+  HideTerrainWireframe(1);
+  LookDown(0, 50, 100, 50);
+  SetAmbientLevel(0);
+  MakeLightDirectional(0, 0, -1, -1);  // N.L = cos 45 degrees = 0.70710678
+  SetLightColorRGB(0, 255, 128, 0);
+  ExpectNear(At(Frame(), 320, 240), 0.70710678 * 255, 0.70710678 * 128, 0, 1.0, "white material");
+  SetLightColorRGB(0, 255, 255, 255);
+  MakeImage(3, 8, 8, 0xFFC86432u);  // (200, 100, 50)
+  SetTerrainTexture(1, 3, 1, 1);
+  ExpectNear(At(Frame(), 320, 240), 0.70710678 * 200, 0.70710678 * 100, 0.70710678 * 50, 1.5, "textured");
+  // The scene ambient adds level x colour: 25 percent of white is 63 of 255.
+  SetAmbientLevel(25);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 1, 1, 1);
+  ExpectNear(At(Frame(), 320, 240), (63 / 255.0 + 0.70710678) * 200, (63 / 255.0 + 0.70710678) * 100,
+             (63 / 255.0 + 0.70710678) * 50, 1.5, "with ambient");
+}
+
+TEST_F(SceneTest, LinearFogAtStartMiddleAndEnd) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);  // solid, unlit white, fogged
+  LookDown(0, 50, 100, 50);                        // every point 100 units in front of the camera
+  SetFogColorRGB(255, 0, 0);
+  EnableFog();
+  struct Case {
+    int start, end;
+    double f;  // (end - 100) / (end - start)
+  };
+  const Case cases[] = {{100, 300, 1.0}, {0, 200, 0.5}, {-100, 100, 0.0}};
+  for (const Case& c : cases) {
+    SetFogRange(c.start, c.end);
+    const double keep = 255 * c.f;
+    ExpectNear(At(Frame(), 320, 240), 255, keep, keep, 1.0, "fog");
+  }
+  DisableFog();
+  ExpectNear(At(Frame(), 320, 240), 255, 255, 255, 0, "fog off");
+}
+
+TEST_F(SceneTest, APointLightFallsOffWithItsRange) {
+  CreateTerrain(1, 20, 20, 20, 20);  // a vertex every unit, one right below the light
+  HideTerrainWireframe(1);
+  LookDown(0, 10, 50, 10);
+  SetAmbientLevel(0);
+  DisableLight(0);
+  CreateLight(1);
+  SetLightRange(1, 300);  // attenuation 1 / (1 + d^2 / 100^2)
+  struct Case {
+    float height;
+    double factor;
+  };
+  const Case cases[] = {{100, 0.5}, {200, 0.2}};
+  for (const Case& c : cases) {
+    MakeLightPoint(1, 10, c.height, 10);
+    ExpectNear(At(Frame(), 320, 240), 255 * c.factor, 255 * c.factor, 255 * c.factor, 2.0, "fall-off");
+  }
+  SetLightRange(1, 0);  // reaches nothing
+  ExpectNear(At(Frame(), 320, 240), 0, 0, 0, 0, "range 0");
+}
+
+TEST_F(SceneTest, TwoCamerasDrawIntoTheirOwnViewports) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  SetCameraViewport(0, 0, 0, 320, 480);
+  SetCameraBackdropColor(0, 0xFFFF0000u);
+  CreateCamera(1);
+  SetCameraViewport(1, 320, 0, 640, 480);
+  SetCameraBackdropColor(1, 0xFF0000FFu);
+  LookDown(0, 50, 100, 50);
+  LookDown(1, 50, 100, 50);
+  const auto pixels = Frame();
+  // Each viewport is 320 wide with the display's aspect: the terrain spans 100 pixels each way.
+  ExpectNear(At(pixels, 160, 240), 255, 255, 255, 0, "camera 0 sees the terrain");
+  ExpectNear(At(pixels, 40, 240), 255, 0, 0, 0, "camera 0 backdrop");
+  ExpectNear(At(pixels, 300, 240), 255, 0, 0, 0, "camera 0 backdrop right of the terrain");
+  ExpectNear(At(pixels, 480, 240), 255, 255, 255, 0, "camera 1 sees the terrain");
+  ExpectNear(At(pixels, 360, 240), 0, 0, 255, 0, "camera 1 backdrop");
+  ExpectNear(At(pixels, 620, 240), 0, 0, 255, 0, "camera 1 backdrop at the right");
+  ExpectNear(At(pixels, 160, 20), 255, 0, 0, 0, "above the terrain");
+}
+
+TEST_F(SceneTest, TheCameraAfterAGapInTheMaskIsPrepared) {
+  SetCameraViewport(0, 0, 0, 320, 480);
+  SetCameraBackdropColor(0, 0xFFFF0000u);
+  CreateCamera(2);
+  SetCameraViewport(2, 320, 0, 640, 480);
+  SetCameraBackdropColor(2, 0xFF0000FFu);
+  SetCameraMask(0b101);  // cameras 0 and 2; the flag must come from camera 2, not number 1
+  const auto pixels = Frame();
+  ExpectNear(At(pixels, 100, 100), 255, 0, 0, 0, "camera 0");
+  ExpectNear(At(pixels, 500, 100), 0, 0, 255, 0, "camera 2 cleared its viewport");
+}
+
+TEST_F(SceneTest, ACameraRenderedIntoAnImageIsShownByASprite) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  SetCameraAngles(0, -90, 0, 0);  // camera 0 looks up, at nothing
+  CreateCamera(1);
+  SetCameraBackdropColor(1, 0xFF0000FFu);
+  LookDown(1, 50, 100, 50);
+  RenderCameraToImage(1, 5, 64, 64);
+  ASSERT_EQ(errorCode(), 0);
+  PlaceSprite(1, 100, 100, 5);
+  display::SetPresentObserver([](gfx::Device* d, int, int) { g_presented = Read(*d); });
+  RenderFrame();  // camera 1 draws into the image
+  RenderFrame();  // the sprite shows it, and the frame is presented
+  RenderFrame();
+  ASSERT_FALSE(g_presented.empty());
+  // In the 64 x 64 image the terrain spans 32 -/+ 20 across and 32 -/+ 26.7 down.
+  ExpectNear(At(g_presented, 100 + 32, 100 + 32), 255, 255, 255, 0, "terrain in the image");
+  ExpectNear(At(g_presented, 100 + 4, 100 + 32), 0, 0, 255, 0, "camera 1 backdrop in the image");
+  ExpectNear(At(g_presented, 100 + 32, 100 + 62), 0, 0, 255, 0, "below the terrain");
+  ExpectNear(At(g_presented, 90, 90), 0, 0, 0, 0, "outside the sprite");
+}
+
+}  // namespace
+}  // namespace zarvo::test
