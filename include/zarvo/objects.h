@@ -10,6 +10,8 @@
 /// number out of range; 7003 the mesh does not exist; 7002 the mesh could not be made.
 #pragma once
 
+#include <cstdint>
+
 // Public commands stay visible when the library hides everything else.
 #pragma GCC visibility push(default)
 namespace zarvo {
@@ -129,6 +131,12 @@ void SetObjectDrawOnTop(int object, int on);
 void SetObjectFieldOfView(int object, float degrees);
 /// The radius used to skip objects outside the view; 0 or less: never skipped.
 void SetObjectCullRadius(int object, float radius);
+
+/// With `on` 1, draws a wireframe box and sphere around every mesh of the object.
+void ShowObjectBounds(int object, int on);
+/// Which cameras draw the object: bit n set for camera n (cameras 32 and above always do).
+/// Default all bits.
+void SetObjectCameraMask(int object, uint32_t mask);
 
 // ---- counters -------------------------------------------------------------------------------
 /// Triangles (and other primitives) and draw calls of the last frame's 3D drawing.

@@ -84,6 +84,8 @@ bool BuildBoxMesh(MeshRecord& mesh, bool create, float x0, float y0, float z0, f
 bool BuildSphereMesh(MeshRecord& mesh, bool create, float cx, float cy, float cz, float radius, int rings,
                      int segments, uint32_t fvf, uint32_t colour);
 void SetMeshTexture(MeshRecord& mesh, int image);
+// The wireframe box and sphere around a frame's mesh, drawn while bounds are shown.
+void BuildBoundMeshes(FrameRecord& frame);
 
 // The vertex component table: [0] floats per vertex, [1] bytes, [3..6] position, [10..12]
 // normal, [13] point size, [14] diffuse, [15] specular, [16..47] texture coordinates. Offsets

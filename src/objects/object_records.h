@@ -236,7 +236,7 @@ struct ObjectRecord {
   ObjectTransform transform;
   uint8_t visible = 1, active = 1, noMeshes = 0, updatePending = 1, poseBounds = 1;
   uint8_t needsSorting = 0, ghost = 0, transparent = 0, transparencyType5 = 0, locked = 0;
-  uint8_t drawOnTop = 0, disableSorting = 0, excluded = 0, mirror = 0;
+  uint8_t drawOnTop = 0, disableSorting = 0, excluded = 0, mirror = 0, showBounds = 0;
   uint32_t cameraMask = 0xFFFFFFFFu;
   uint8_t sharedBuffers = 1, bufferRefresh = 0, castsShadow = 0, lockedToCamera = 0;
   float fieldOfView = 0.0f;

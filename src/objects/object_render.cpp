@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "camera/camera_services.h"
 #include "core/coredata.h"
 #include "images/image_lookups.h"
 #include "objects/module.h"
@@ -30,7 +31,10 @@ Matrix FromGfx(const gfx::Matrix& g) {
 }
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
+// The camera whose pass is being drawn (the core's field when no camera loop runs).
 int CurrentCamera() {
+  const int camera = camera::GetRenderCamera();
+  if (camera >= 0) return camera;
   const CoreData* core = State().core;
   return core ? core->currentCamera : 0;
 }
@@ -83,6 +87,8 @@ void BeginPass() {
   gfx::Device* d = Device();
   ResetStateCache();
   if (!d) return;
+  // A view mirrored in a clip plane turns every triangle over.
+  m.defaultCullMode = camera::IsMirroredPass() ? gfx::D3DCULL_CW : gfx::D3DCULL_CCW;
   d->GetTransform(gfx::D3DTS_PROJECTION, &m.passProjection);
   d->GetTransform(gfx::D3DTS_VIEW, &m.passView);
   m.lastFieldOfView = 0.0f;
@@ -466,7 +472,7 @@ void DrawObject(ObjectRecord& object) {
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
     DrawMesh(*mesh);
-    if (object.collision.flags[1] || mesh->showBounds) {
+    if (frames.showBounds || mesh->showBounds) {
       if (frame->boundBoxMesh) DrawMesh(*frame->boundBoxMesh);
       if (frame->boundSphereMesh) DrawMesh(*frame->boundSphereMesh);
     }

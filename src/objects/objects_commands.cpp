@@ -251,6 +251,20 @@ void SetObjectCullRadius(int object, float radius) {
   if (radius > 0.0f) o->collision.baseCullRadius = radius;
 }
 
+void ShowObjectBounds(int object, int on) {
+  ObjectRecord* o = CheckObject(object);
+  if (!o) return;
+  ObjectRecord& frames = o->Frames();
+  frames.showBounds = on ? 1 : 0;
+  if (!on) return;
+  for (FrameRecord* frame : frames.frameList) BuildBoundMeshes(*frame);
+  frames.bufferRefresh = 1;
+}
+
+void SetObjectCameraMask(int object, uint32_t mask) {
+  if (ObjectRecord* o = CheckObjectOrInstance(object)) o->cameraMask = mask;
+}
+
 // ---- counters -------------------------------------------------------------------------------
 
 int GetPolygonsDrawn() {

@@ -277,6 +277,27 @@ void CompleteShape(int id, ObjectRecord& object, float sizeHint, bool boxLike, b
 
 }  // namespace
 
+void BuildBoundMeshes(FrameRecord& frame) {
+  if (!frame.mesh || frame.mesh->vertexCount <= 0) return;
+  const CollisionShape& b = frame.mesh->bounds;
+  auto box = std::make_unique<MeshRecord>();
+  auto sphere = std::make_unique<MeshRecord>();
+  if (!BuildBoxMesh(*box, true, b.min.x * 1.01f, b.min.y * 1.01f, b.min.z * 1.01f, b.max.x * 1.01f,
+                    b.max.y * 1.01f, b.max.z * 1.01f, 2, 0) ||
+      !BuildSphereMesh(*sphere, true, b.centre.x, b.centre.y, b.centre.z, b.radius * 1.01f, 5, 8, 2, 0))
+    return;
+  for (MeshRecord* m : {box.get(), sphere.get()}) {
+    m->wireframe = 1;
+    m->lighting = 0;
+    m->culling = 0;
+    ComputeMeshBounds(*m);
+  }
+  if (frame.boundBoxMesh) RemoveMeshFromBuffers(*frame.boundBoxMesh);
+  if (frame.boundSphereMesh) RemoveMeshFromBuffers(*frame.boundSphereMesh);
+  frame.boundBoxMesh = std::move(box);
+  frame.boundSphereMesh = std::move(sphere);
+}
+
 void SetMeshTexture(MeshRecord& mesh, int image) {
   TextureSlot slot;
   slot.imageId = image;

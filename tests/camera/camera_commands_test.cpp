@@ -1,6 +1,8 @@
 // Camera commands against a started engine: defaults, the stated angles, checks and errors.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 
 #include "camera/camera_services.h"
@@ -161,15 +163,45 @@ TEST_F(CameraTest, ChaseWithSmoothingOneLandsOnTheChasePointAndZeroDoesNotDivide
 }
 
 TEST_F(CameraTest, MatrixModeTurnsAboutTheCameraOwnAxes) {
-  SetCameraAngles(0, 0, 90, 0);  // looking along +X
-  PitchCameraUp(0, 90);          // about its own right axis (-Z): now looking up... or down
-  EXPECT_NEAR(std::fabs(GetCameraLookY()), 1.0f, 1e-5f);
-  EXPECT_NEAR(GetCameraLookX(), 0.0f, 1e-5f);
+  // The orientation is the inverse rotation, so the look axis is (0, 0, 1) turned by the inverse
+  // of RotY(-90 degrees): +X. Pitching that camera by RotX turns about its own right axis (-Z).
   SetCameraAngles(0, 0, 0, 0);
   YawCameraRight(0, 90);
-  EXPECT_NEAR(std::fabs(GetCameraLookX()), 1.0f, 1e-5f);
+  EXPECT_NEAR(GetCameraLookX(), 1.0f, 1e-6f);
+  EXPECT_NEAR(GetCameraLookZ(), 0.0f, 1e-6f);
+  EXPECT_NEAR(GetCameraAngleY(), 90.0f, 1e-4f);
+  PitchCameraUp(0, 90);
+  EXPECT_NEAR(GetCameraLookY(), 1.0f, 1e-6f);
+  EXPECT_NEAR(GetCameraLookX(), 0.0f, 1e-6f);
   AdvanceCamera(0, 2);
-  EXPECT_NEAR(std::fabs(GetCameraPositionX()), 2.0f, 1e-5f);
+  EXPECT_NEAR(GetCameraPositionY(), 2.0f, 1e-5f);
+  // Setting angles leaves matrix mode.
+  SetCameraAngles(0, 0, 0, 0);
+  EXPECT_EQ(camera::GetCameraRecord(0)->matrixMode, 0);
+  EXPECT_NEAR(GetCameraLookZ(), 1.0f, 1e-6f);
+}
+
+TEST_F(CameraTest, ArrowKeysDriveTheCamera) {
+  // A hidden window never gets the focus from the desktop; tell SDL it has it.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  focus.window.windowID = window::WindowId(mainWindow());
+  SDL_PushEvent(&focus);
+  Pump();
+  PushKey(SDLK_UP, true);
+  PushKey(SDLK_RIGHT, true);
+  DriveCameraWithArrowKeys(0, 3, 10);
+  EXPECT_FLOAT_EQ(GetCameraPositionZ(0), 3.0f);  // moved along the old look axis first
+  EXPECT_FLOAT_EQ(GetCameraAngleY(0), 10.0f);
+  PushKey(SDLK_UP, false);
+  PushKey(SDLK_RIGHT, false);
+  PushKey(SDLK_LEFT, true);
+  SetCameraAngleX(0, 30);
+  DriveCameraWithArrowKeys(0, 3, 25);
+  EXPECT_FLOAT_EQ(GetCameraAngleY(0), -15.0f);  // not wrapped
+  EXPECT_FLOAT_EQ(GetCameraAngleX(0), 0.0f);
+  PushKey(SDLK_LEFT, false);
 }
 
 TEST_F(CameraTest, MathsViewAndProjectionQueriesReadCameraZero) {

@@ -8,6 +8,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
 #include "platform/mathx/mathx.h"
+#include "zarvo/camera.h"
 
 namespace zarvo::test {
 
@@ -24,6 +25,8 @@ void ObjectTest::SetUp() {
   EngineTest::SetUp();
   ASSERT_EQ(StartEngine(0, 640, 480, nullptr), 0);
   ASSERT_NE(device(), nullptr);
+  // The tests choose the view themselves.
+  DisableAutoCamera();
 }
 
 gfx::Device* ObjectTest::device() { return display::GetDisplayDevice(); }

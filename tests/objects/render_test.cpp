@@ -254,6 +254,37 @@ TEST_F(ObjectTest, WireframeDrawsOnlyEdges) {
   EXPECT_GE(white, 1);
 }
 
+// Bounds: a 12-triangle box and a strip of 5 rings x 9 vertices x 2 - 2 = 88 triangles.
+TEST_F(ObjectTest, BoundsDrawAroundTheMesh) {
+  CreateBoxObject(1, 100, 100, 100);
+  SetObjectLighting(1, 0);
+  SetObjectColor(1, 0, 0, 0);
+  SetObjectPosition(1, 0, 0, 200);
+  ShowObjectBounds(1, 1);
+  UseOrthographicView();
+  DrawObjects(kBlue);
+  EXPECT_EQ(GetPolygonsDrawn(), 12 + 12 + 88);
+  // The sphere's radius is 1.01 x 86.6: its outline passes outside the box.
+  int lit = 0;
+  for (int x = 320 + 60; x < 320 + 90; ++x) lit += ReadPixel(x, 240).r == 255;
+  EXPECT_GE(lit, 1);
+  ShowObjectBounds(1, 0);
+  DrawObjects(kBlue);
+  EXPECT_EQ(GetPolygonsDrawn(), 12);
+}
+
+TEST_F(ObjectTest, CameraMaskChoosesTheCameras) {
+  CreateBoxObject(1, 1, 1, 1);
+  SetObjectPosition(1, 0, 0, 5);
+  UsePerspectiveView();
+  SetObjectCameraMask(1, 2);  // camera 1 only
+  DrawObjects();
+  EXPECT_EQ(GetPolygonsDrawn(), 0);
+  SetObjectCameraMask(1, 1);
+  DrawObjects();
+  EXPECT_EQ(GetPolygonsDrawn(), 12);
+}
+
 TEST_F(ObjectTest, InstancesDrawTheirSourceWhereTheyStand) {
   CreateFacingPlaneObject(1, 32, 32);
   SetObjectLighting(1, 0);

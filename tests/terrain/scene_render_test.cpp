@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "camera/camera_services.h"
 #include "display/module.h"
 #include "images/image_lookups.h"
 #include "platform/gfx/device.h"
 #include "support/engine_fixture.h"
 #include "zarvo/camera.h"
 #include "zarvo/core.h"
+#include "zarvo/display.h"
 #include "zarvo/light.h"
 #include "zarvo/sprites.h"
 #include "zarvo/terrain.h"
@@ -105,6 +107,30 @@ class SceneTest : public EngineTest {
       for (int x = 0; x < w; ++x) row[x] = colour;
     }
     t->UnlockRect(0);
+  }
+
+  // Pixel (x, y) of a surface as 0xAARRGGBB.
+  static uint32_t SurfacePixel(gfx::Device& d, gfx::Surface* surface, int x, int y) {
+    gfx::SurfaceDesc desc;
+    surface->GetDesc(&desc);
+    std::unique_ptr<gfx::Surface> copy;
+    gfx::Surface* from = surface;
+    if (desc.Pool == gfx::D3DPOOL_DEFAULT) {
+      d.CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, gfx::D3DPOOL_SYSTEMMEM, &copy);
+      if (!copy || d.GetRenderTargetData(surface, copy.get()) != gfx::D3D_OK) return 0xDEADBEEFu;
+      from = copy.get();
+    }
+    gfx::LockedRect lr;
+    if (from->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY) != gfx::D3D_OK) return 0xDEADBEEFu;
+    const uint32_t c = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch)[x];
+    from->UnlockRect();
+    return c;
+  }
+  static uint32_t ImagePixel(gfx::Device& d, int image, int x, int y) {
+    gfx::Texture* t = images::GetImageTexture(image);
+    gfx::Surface* level = nullptr;
+    if (!t || t->GetSurfaceLevel(0, &level) != gfx::D3D_OK) return 0xDEADBEEFu;
+    return SurfacePixel(d, level, x, y);
   }
 };
 
@@ -234,6 +260,95 @@ TEST_F(SceneTest, ACameraRenderedIntoAnImageIsShownByASprite) {
   ExpectNear(At(g_presented, 100 + 4, 100 + 32), 0, 0, 255, 0, "camera 1 backdrop in the image");
   ExpectNear(At(g_presented, 100 + 32, 100 + 62), 0, 0, 255, 0, "below the terrain");
   ExpectNear(At(g_presented, 90, 90), 0, 0, 0, 0, "outside the sprite");
+}
+
+TEST_F(SceneTest, AGhostTerrainBlendsOverWhatIsDrawnBeforeIt) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  MakeImage(3, 8, 8, 0xFF808080u);
+  SetTerrainTexture(1, 3, 1, 1);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  SetTerrainGhost(1, 2);  // source x source colour + destination
+  SetCameraBackdropColor(0, 0xFFFF0000u);
+  LookDown(0, 50, 100, 50);
+  const double square = 128.0 / 255 * 128.0 / 255 * 255;  // 64.25
+  ExpectNear(At(Frame(), 320, 240), 255, square, square, 1.0, "ghost mode 2");
+  ClearTerrainGhost(1);
+  ExpectNear(At(Frame(), 320, 240), 128, 128, 128, 1.0, "opaque again");
+}
+
+TEST_F(SceneTest, RenderToImageModes) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  struct Case {
+    int camera, image, mode;
+  };
+  const Case cases[] = {{1, 5, 0}, {2, 6, 1}, {3, 7, 2}};
+  for (const Case& c : cases) {
+    CreateCamera(c.camera);
+    SetCameraBackdropColor(c.camera, 0xFF0000FFu);
+    LookDown(c.camera, 50, 100, 50);
+    RenderCameraToImage(c.camera, c.image, 64, 64, c.mode);
+  }
+  // A second binding changes nothing, even with another image.
+  RenderCameraToImage(1, 8, 32, 32);
+  EXPECT_EQ(images::ImageIsPresent(8), false);
+  RenderFrame();
+  gfx::Device& d = device();
+  EXPECT_EQ(ImagePixel(d, 5, 32, 32) & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(ImagePixel(d, 5, 2, 32) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(ImagePixel(d, 7, 2, 32), 0xFF0000FFu);  // mode 2 keeps an alpha channel
+  // Mode 1 copies at the start of the next pass: one frame late, black becomes transparent.
+  EXPECT_EQ(ImagePixel(d, 6, 2, 32), 0u);
+  RenderFrame();
+  EXPECT_EQ(ImagePixel(d, 6, 2, 32), 0xFF0000FFu);
+  EXPECT_EQ(ImagePixel(d, 6, 32, 32), 0xFFFFFFFFu);
+}
+
+TEST_F(SceneTest, ACameraRendersIntoTheCubeFaceAttachedToItsImage) {
+  CreateCamera(1);
+  SetCameraBackdropColor(1, 0xFF00FF00u);
+  RenderCameraToImage(1, 5, 32, 32);
+  std::unique_ptr<gfx::CubeTexture> cube;
+  ASSERT_EQ(device().CreateCubeTexture(32, 1, gfx::D3DUSAGE_RENDERTARGET, gfx::FMT_X8R8G8B8, gfx::D3DPOOL_DEFAULT,
+                                       &cube),
+            gfx::D3D_OK);
+  images::SetImageAuxTexture(5, cube.get(), 2);
+  RenderFrame();
+  gfx::Surface* face = nullptr;
+  ASSERT_EQ(cube->GetCubeMapSurface(gfx::D3DCUBEMAP_FACE_POSITIVE_Y, 0, &face), gfx::D3D_OK);
+  EXPECT_EQ(SurfacePixel(device(), face, 10, 10) & 0xFFFFFFu, 0x00FF00u);
+  images::SetImageAuxTexture(5, nullptr, 0);
+}
+
+TEST_F(SceneTest, AViewportReachingOffTheTargetIsCutAndClearCameraViewportIgnoresTheBackdropFlag) {
+  SetCameraBackdropColor(0, 0xFFFF0000u);
+  CreateCamera(1);
+  SetCameraViewport(1, 600, 0, 900, 480);
+  SetCameraBackdropColor(1, 0xFF0000FFu);
+  auto pixels = Frame();
+  ExpectNear(At(pixels, 620, 100), 0, 0, 255, 0, "the part on the target");
+  ExpectNear(At(pixels, 590, 100), 255, 0, 0, 0, "left of the viewport");
+  HideCameraBackdrop(1);
+  SetCameraBackdropColor(1, 0xFF00FF00u);
+  RenderFrame();
+  SetCameraViewport(0, 0, 0, 640, 480);
+  ClearCameraViewport(1);  // the device's viewport is camera 0's full area again after the passes
+  ExpectNear(At(Read(device()), 100, 100), 0, 255, 0, 0, "cleared");
+}
+
+TEST_F(SceneTest, ImageCamerasKeepDrawingAfterADisplayModeChange) {
+  CreateCamera(1);
+  SetCameraBackdropColor(1, 0xFF0000FFu);
+  RenderCameraToImage(1, 5, 32, 32);
+  RenderFrame();
+  ASSERT_EQ(ImagePixel(device(), 5, 4, 4) & 0xFFFFFFu, 0x0000FFu);
+  ChangeDisplayMode(800, 600, 32);
+  SetCameraBackdropColor(1, 0xFF00FF00u);
+  RenderFrame();
+  EXPECT_EQ(images::ImageIsPresent(5), true);
+  EXPECT_EQ(ImagePixel(device(), 5, 4, 4) & 0xFFFFFFu, 0x00FF00u);
+  // Camera 0 follows the new display.
+  EXPECT_EQ(camera::GetCameraRecord(0)->viewport.Width, 800u);
 }
 
 }  // namespace
