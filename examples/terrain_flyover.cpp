@@ -1,7 +1,12 @@
 // Terrain flyover: rolling hills built on a terrain grid, textured from a four-cell atlas drawn
 // with the 2D commands, lit by a low sun and fading into fog. The camera glides forward over the
 // ground; the arrow keys speed it up, slow it down and turn it. Escape or closing the window ends it.
+//
+// With a number as its argument the program ends by itself after that many frames and prints
+// how many triangles the last frame drew (the test suite runs it that way, headless).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "zarvo/zarvo.h"
 
@@ -80,8 +85,9 @@ void Program() {
   zarvo::SetCameraPosition(kSize / 2, 0, 40);
   zarvo::SetCameraAngles(8, 0, 0);
 
+  const int frameLimit = std::atoi(zarvo::GetCommandLineText());
   float speed = 1.5f;
-  while (zarvo::ShouldContinue()) {
+  for (int frame = 1; zarvo::ShouldContinue(); ++frame) {
     if (zarvo::UpKey()) speed = std::fmin(speed + 0.05f, 6.0f);
     if (zarvo::DownKey()) speed = std::fmax(speed - 0.05f, 0.0f);
     float heading = zarvo::GetCameraAngleY();
@@ -95,6 +101,10 @@ void Program() {
     z = std::fmod(std::fmod(z, kSize) + kSize, kSize);
     zarvo::SetCameraPosition(x, zarvo::GetTerrainGroundHeight(kTerrain, x, z) + kHover, z);
     zarvo::RenderFrame();
+    if (frame == frameLimit) {
+      std::printf("terrain flyover: drew %d triangles\n", zarvo::GetPolygonsDrawn());
+      break;
+    }
   }
   zarvo::DestroyTerrain(kTerrain);
   zarvo::DeleteImage(kAtlas);

@@ -276,6 +276,36 @@ TEST_F(SceneTest, AGhostTerrainBlendsOverWhatIsDrawnBeforeIt) {
   ExpectNear(At(Frame(), 320, 240), 128, 128, 128, 1.0, "opaque again");
 }
 
+TEST_F(SceneTest, ClipPlanesCutAndMirrorWhereTheDeviceOffersThem) {
+  CreateTerrain(1, 100, 100, 2, 2);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  LookDown(0, 50, 100, 50);
+  gfx::DeviceCaps caps;
+  device().GetDeviceCaps(&caps);
+  SetCameraClipPlane(0, 1, 50, 0, 50, 1, 0, 0);  // keeps x >= 50
+  if (caps.MaxUserClipPlanes == 0) {
+    EXPECT_EQ(camera::GetCameraRecord(0)->clipMode, 0);
+    return;
+  }
+  auto pixels = Frame();
+  ExpectNear(At(pixels, 220, 240), 0, 0, 0, 0, "clipped");
+  ExpectNear(At(pixels, 420, 240), 255, 255, 255, 0, "kept");
+  // Mirrored in the ground plane, a terrain raised 50 units shows 150 units below the camera
+  // (corners 50 / 150 * 400 = 133 pixels off the centre) instead of 50 (400 pixels, off screen).
+  // The mirror shows its underside, which culling (reversed for the mirrored pass) removes.
+  SetTerrainPosition(1, 0, 50, 0);
+  SetCameraClipPlane(0, 2, 0, 0, 0, 0, 1, 0);
+  pixels = Frame();
+  ExpectNear(At(pixels, 320, 240), 0, 0, 0, 0, "the mirrored underside is culled");
+  SetTerrainRenderFlags(1, 0, 0, 0, 2, 0, 1, 1);
+  pixels = Frame();
+  ExpectNear(At(pixels, 320, 240), 255, 255, 255, 0, "mirrored terrain without culling");
+  ExpectNear(At(pixels, 320 + 200, 240), 0, 0, 0, 0, "beyond the mirrored terrain");
+  SetCameraClipPlane(0, 0, 0, 0, 0, 0, 0, 0);
+  pixels = Frame();
+  ExpectNear(At(pixels, 320 + 200, 240), 255, 255, 255, 0, "unmirrored: the terrain fills the view");
+}
+
 TEST_F(SceneTest, RenderToImageModes) {
   CreateTerrain(1, 100, 100, 2, 2);
   SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
