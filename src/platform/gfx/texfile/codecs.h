@@ -24,11 +24,13 @@ inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
 
 bool LooksLikeDib(std::span<const uint8_t> d);
 bool LooksLikeTga(std::span<const uint8_t> d);
+bool LooksLikePcx(std::span<const uint8_t> d);
 
 // headerless: a packed DIB (info header first, no file header).
 ImageResult ReadBmp(std::span<const uint8_t> d, bool headerless, ImageInfo& info, ImageData* out);
 ImageResult ReadDds(std::span<const uint8_t> d, ImageInfo& info, ImageData* out);
 ImageResult ReadStb(std::span<const uint8_t> d, ImageFileFormat kind, ImageInfo& info, ImageData* out);
+ImageResult ReadPcx(std::span<const uint8_t> d, ImageInfo& info, ImageData* out);
 
 ImageResult WriteBmp(const ConstSurfacePixels& src, const PixelRect& rect, std::vector<uint8_t>& out);
 ImageResult WriteDds(const ImageData& img, std::vector<uint8_t>& out);

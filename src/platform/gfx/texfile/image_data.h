@@ -20,6 +20,7 @@ enum ImageFileFormat : uint32_t {
   IFF_DDS = 4,
   IFF_PPM = 5,
   IFF_DIB = 6,
+  IFF_PCX = 0x100,  // ours, for reading only: D3DX has no value for it
 };
 
 // Direct3D resource type values of the kinds an image file can hold.

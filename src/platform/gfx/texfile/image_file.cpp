@@ -16,7 +16,7 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-enum class Kind { None, Bmp, Dib, Dds, Png, Jpg, Tga, Ppm };
+enum class Kind { None, Bmp, Dib, Dds, Png, Jpg, Tga, Ppm, Pcx };
 
 Kind Detect(std::span<const uint8_t> d) {
   if (d.size() >= 2 && d[0] == 'B' && d[1] == 'M') return Kind::Bmp;
@@ -26,6 +26,7 @@ Kind Detect(std::span<const uint8_t> d) {
   if (d.size() >= 3 && d[0] == 'P' && (d[1] == '5' || d[1] == '6') && (d[2] == ' ' || d[2] == '\n' || d[2] == '\r' ||
                                                                         d[2] == '\t'))
     return Kind::Ppm;
+  if (codec::LooksLikePcx(d)) return Kind::Pcx;
   if (codec::LooksLikeDib(d)) return Kind::Dib;
   if (codec::LooksLikeTga(d)) return Kind::Tga;
   return Kind::None;
@@ -40,6 +41,7 @@ ImageResult Read(std::span<const uint8_t> d, ImageInfo& info, ImageData* out) {
     case Kind::Jpg: return codec::ReadStb(d, IFF_JPG, info, out);
     case Kind::Tga: return codec::ReadStb(d, IFF_TGA, info, out);
     case Kind::Ppm: return codec::ReadStb(d, IFF_PPM, info, out);
+    case Kind::Pcx: return codec::ReadPcx(d, info, out);
     case Kind::None: break;
   }
   return ImageResult::InvalidData;
