@@ -43,7 +43,7 @@ if(NOT ZARVO_SHARED)
       endif()
     endforeach()
   endforeach()
-  string(APPEND ZARVO_PC_LIBS " -lstb -pthread")
+  string(APPEND ZARVO_PC_LIBS " -lstb -lz -pthread")
 endif()
 # Found relative to the file itself, so that the prefix can move (cmake --install --prefix).
 file(RELATIVE_PATH _zarvo_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
