@@ -8,7 +8,8 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  libsdl2-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri
  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
  libstb-dev libsndfile1-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
- xvfb xauth xdg-utils doxygen assimp-testmodels"
+ xvfb xauth xdg-utils doxygen assimp-testmodels libassimp-dev libx11-dev libxcomposite-dev
+ glslang-tools"
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS="$PKGS clang libclang-rt-14-dev"
 fi

@@ -11,35 +11,25 @@
 
 #include <cstdint>
 
+#include "zarvo/errors.h"
+
 // Public commands stay visible when the library hides everything else.
 #pragma GCC visibility push(default)
-namespace zarvo {
 
-struct CoreData;
-struct ErrorRecord;
+namespace zarvo {
 
 // ---- start-up ----------------------------------------------------------------------------
 
 /// Stores the command line (the arguments after the program name, joined by spaces), starts
-/// the engine in a centred 640 x 480 x 32 window, runs `program` and returns the exit status
-/// for main (0).
+/// the engine in a centred 640 x 480 x 32 window, runs `program`, shuts the engine down and
+/// returns the exit status for main: 0, or 1 when the engine cannot start (no display, no
+/// OpenGL 4.5), in which case `program` is not run and one line on the standard error stream
+/// says why. Ctrl+C and SIGTERM end the program as closing its window does (ShouldContinue
+/// turns false).
 int RunProgram(int argc, char** argv, void (*program)());
-/// The engine's shared record, for programs that drive start-up themselves.
-CoreData* GetCoreData();
-/// Clears the shared record and fills the table of modules; the first step of EngineStart.
-void PrepareEngine();
-/// Opens the main window (`mode` 0 hidden, 1 shown), makes the display of `width` x `height` x
-/// `depth` and starts every module; `title` names the window. Returns 0 on success.
-int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title);
 /// Stops every module and closes the window, freeing everything; the engine may be started
 /// again afterwards.
 void EngineShutdown();
-/// Makes `record` the place runtime errors are stored.
-void SetCoreErrorRecord(ErrorRecord* record);
-/// The last runtime error code stored; 0 when none was.
-int GetLastErrorCode();
-/// What runtime error `code` means, in words ("Image: the image file could not be loaded").
-const char* RuntimeErrorText(int code);
 
 // ---- message loop ------------------------------------------------------------------------
 

@@ -31,9 +31,9 @@ void SizeSprite(int sprite, int width, int height);
 /// Errors: 301, 302; 311 outside 0 to 250,000 percent.
 void ScaleSprite(int sprite, float percent);
 /// ScaleSprite with a whole percentage.
-void ScaleSprite(int sprite, int percent);
+inline void ScaleSprite(int sprite, int percent) { ScaleSprite(sprite, static_cast<float>(percent)); }
 /// ScaleSprite with a double percentage.
-void ScaleSprite(int sprite, double percent);
+inline void ScaleSprite(int sprite, double percent) { ScaleSprite(sprite, static_cast<float>(percent)); }
 /// Scales width and height separately, in percent. Errors: 301, 302; 311 either outside 0 to
 /// 250,000.
 void StretchSprite(int sprite, int xPercent, int yPercent);

@@ -380,6 +380,11 @@ void CopyToImage(CameraRecord& r) {
 bool BindCameraTarget(CameraRecord& r) {
   CameraState& s = State();
   if (r.targetImage <= 0 || !s.device) return true;
+  // The image store owns the surfaces of modes 0 and 2 and the copy of mode 1: a program that
+  // deletes the image leaves the camera without them rather than with freed ones.
+  if ((r.renderSurface && !s.device->HasSurface(r.renderSurface)) ||
+      (r.copySurface && !s.device->HasSurface(r.copySurface)))
+    ReleaseCameraTarget(r);
   void* aux = nullptr;
   int face = 0;
   images::GetImageAuxTexture(r.targetImage, &aux, &face);
@@ -559,7 +564,7 @@ bool Constructor() {
   s.working = nullptr;
   s.device = display::GetDisplayDevice();
   s.d3d = display::GetDirect3D();
-  if (!s.device) RuntimeErrorMessage("Failed to access D3D for camera DLL");
+  if (!s.device) RuntimeErrorMessage("Cameras cannot draw: there is no display device");
   s.current = 0;
   s.renderIndex = -1;
   s.lastClipMode = 0;
@@ -587,7 +592,6 @@ void Destructor() {
   State() = CameraState{};
 }
 
-void SetErrorHandlerEntry(ErrorRecord* record) { SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int) {
   CameraState& s = State();
@@ -627,7 +631,6 @@ void Register(ModuleHooks& hooks) {
   ModuleEntry& e = hooks.Module(ModuleId::Cameras);
   e.Constructor = &Constructor;
   e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandlerEntry;
   e.PassCoreData = &PassCoreData;
   e.RefreshD3D = &RefreshD3D;
   hooks.present[static_cast<int>(ModuleId::Cameras)] = true;

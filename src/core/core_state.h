@@ -28,6 +28,10 @@ struct FrameState {
   uint32_t spacingMs = 0;
   uint32_t minimumSpacingMs = 0;
   uint32_t lastFrameMs = 0;
+  // ZARVO_EXIT_AFTER_FRAMES: after this many presented frames the program is asked to end
+  // as if its window had been closed (0: never).
+  int exitAfterFrames = 0;
+  int framesPresented = 0;
 };
 
 struct CoreState {
@@ -63,6 +67,8 @@ int ProcessMessages();
 int ProcessMessagesAndUpdate();
 void RunPerFrameUpdates();
 bool ShouldContinue();
+// What closing the main window does: the program's loop ends at its next ShouldContinue.
+void RequestQuit();
 void ChangeMouseCursor(int index);
 void ClearTypedText();
 void AppendTypedCharacter(uint8_t character);
@@ -70,6 +76,8 @@ void FreeTypedText();
 
 // Frames (frame.cpp).
 void DrawFrame();
+// Reads ZARVO_EXIT_AFTER_FRAMES; frames presented from then on count towards it.
+void ReadFrameLimitSetting();
 
 }  // namespace core
 }  // namespace zarvo

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "core/core_state.h"
+#include "core/error_reports.h"
+#include "platform/system/call_stack.h"
 #include "platform/time/clock.h"
+#include "platform/window/video_start.h"
 #include "platform/window/window.h"
 
 namespace zarvo {
@@ -50,18 +53,33 @@ void ChangeMouseCursorService(int index) { ChangeMouseCursor(index); }
 
 constexpr size_t kPathBuffer = 260;
 
-// Media files are looked for under a "media" folder: beside the program folder when one is
-// set, else under the working folder.
+// A media file is looked for as named (relative names from the current folder), then in the
+// current folder's "media" folder, then beside the program and in its "media" folder, so that
+// a program finds its media from wherever it is started. The first that exists is used;
+// where none does, the name is left as given and the paths tried are noted for the error.
 void ResolveMediaPath(char* name) {
   if (!name) return;
   const CoreData& core = Core();
-  std::string path = core.programFolder.empty() ? std::string("media/") : core.programFolder + "/media/";
-  path += name;
-  if (path.size() >= kPathBuffer) return;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-    std::memcpy(name, path.c_str(), path.size() + 1);
+  FileLookup lookup;
+  lookup.given = name;
+  lookup.tried.push_back(name);
+  if (name[0] != '/') {
+    lookup.tried.push_back(std::string("media/") + name);
+    if (!core.programFolder.empty()) {
+      lookup.tried.push_back(core.programFolder + "/" + name);
+      lookup.tried.push_back(core.programFolder + "/media/" + name);
+    }
   }
+  for (const std::string& path : lookup.tried) {
+    if (path.size() >= kPathBuffer) continue;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      std::memcpy(name, path.c_str(), path.size() + 1);
+      lookup.found = path;
+      break;
+    }
+  }
+  NoteFileLookup(lookup);
 }
 
 // With a media key of 0 (always, in this engine) media files are used as they are.
@@ -99,10 +117,9 @@ void StartModules() {
     if (hooks.SetImageColorKey) hooks.SetImageColorKey(0, 0, 0);
   }
   ConstructModule(ModuleId::Sprites, true);
-  for (ModuleId id : {ModuleId::Input, ModuleId::System, ModuleId::Sounds, ModuleId::Music, ModuleId::Files,
-                      ModuleId::Ftp, ModuleId::MemoryBlocks, ModuleId::Video, ModuleId::Bitmaps,
-                      ModuleId::Multiplayer, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain,
-                      ModuleId::Objects, ModuleId::World, ModuleId::Maths, ModuleId::Particles})
+  for (ModuleId id : {ModuleId::Input, ModuleId::Sounds, ModuleId::Music, ModuleId::Files, ModuleId::MemoryBlocks,
+                      ModuleId::Bitmaps, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain, ModuleId::Objects,
+                      ModuleId::Maths})
     ConstructModule(id, false);
 }
 
@@ -164,6 +181,8 @@ void PrepareEngine() {
   core.passCount = 1;
   core.EscapeEndsProgram = 1;
   core.mousePointerShown = 1;
+  core.programFolder = sys::ProgramFolder();
+  ForgetPrintedErrors();
   ErrorRecord keep = State().programErrorRecord;
   State() = core::CoreState{};
   State().programErrorRecord = keep;
@@ -174,7 +193,10 @@ int EngineStart(int mode, int width, int height, int depth, void* instance, cons
   CoreData& core = Core();
   core::CoreState& s = State();
   ModuleHooks& hooks = Hooks();
-  if (!window::InitVideo()) return 1;
+  if (!window::InitVideo()) {
+    NoteStartupFailure(window::VideoFailureText());
+    return 1;
+  }
 
   // 1-3: the screen, and the window size for the mode.
   s.screenWidth = window::GetScreenWidth();
@@ -270,6 +292,8 @@ int EngineStart(int mode, int width, int height, int depth, void* instance, cons
     core::DrawFrame();
     core::ProcessMessagesAndUpdate();
   }
+  // Only the program's own frames count towards ZARVO_EXIT_AFTER_FRAMES, not the warm-up's.
+  core::ReadFrameLimitSetting();
   return 0;
 }
 
@@ -281,9 +305,8 @@ void EngineShutdown() {
   core.queryList.Free();
 
   for (ModuleId id : {ModuleId::Maths, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain, ModuleId::Objects,
-                      ModuleId::World, ModuleId::Particles, ModuleId::Multiplayer, ModuleId::Bitmaps,
-                      ModuleId::Video, ModuleId::MemoryBlocks, ModuleId::Ftp, ModuleId::Files, ModuleId::System,
-                      ModuleId::Input, ModuleId::Sounds, ModuleId::Music})
+                      ModuleId::Bitmaps, ModuleId::MemoryBlocks, ModuleId::Files, ModuleId::Input,
+                      ModuleId::Sounds, ModuleId::Music})
     core::DestroyModule(id);
 
   if (s.displayConstructed) {

@@ -1,4 +1,8 @@
 // Frame pacing and the fixed order in which a frame calls the modules' hooks.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/core_state.h"
 #include "core/frame_commands.h"
 #include "platform/time/clock.h"
@@ -12,7 +16,10 @@ void TwoDPass() {
   FrameState& f = State().frame;
   if (f.firstPresent) {
     if (hooks.EndFrameScene) hooks.EndFrameScene();
-    if (f.synced && hooks.PresentFrame) hooks.PresentFrame();
+    if (f.synced && hooks.PresentFrame) {
+      hooks.PresentFrame();
+      if (f.exitAfterFrames > 0 && ++f.framesPresented == f.exitAfterFrames) RequestQuit();
+    }
   }
   f.firstPresent = true;
   if (hooks.BeginFrameScene) hooks.BeginFrameScene();
@@ -41,11 +48,9 @@ void CameraLoop(bool skip2D) {
     if (draw) {
       for (core.passIndex = 0; core.passIndex < core.passCount; ++core.passIndex) {
         if (hooks.BeginStencilEffects) hooks.BeginStencilEffects();
-        if (hooks.WorldDraw) hooks.WorldDraw();
         if (hooks.CameraPassHook) hooks.CameraPassHook();
         if (hooks.DrawTerrains) hooks.DrawTerrains(0);
         if (hooks.DrawObjectsMainPass) hooks.DrawObjectsMainPass();
-        if (hooks.ParticlesDraw) hooks.ParticlesDraw();
         if (hooks.DrawObjectsSortedPass) hooks.DrawObjectsSortedPass();
         if (hooks.EndStencilEffects) hooks.EndStencilEffects();
         if (hooks.DrawTerrains) hooks.DrawTerrains(1);
@@ -57,6 +62,21 @@ void CameraLoop(bool skip2D) {
 }
 
 }  // namespace
+
+void ReadFrameLimitSetting() {
+  FrameState& f = State().frame;
+  f.exitAfterFrames = f.framesPresented = 0;
+  const char* text = std::getenv("ZARVO_EXIT_AFTER_FRAMES");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  errno = 0;
+  const long frames = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != 0 || frames <= 0 || frames > 1000000000L) {
+    std::fprintf(stderr, "zarvo: ZARVO_EXIT_AFTER_FRAMES=%s is not a positive whole number; it is ignored\n", text);
+    return;
+  }
+  f.exitAfterFrames = static_cast<int>(frames);
+}
 
 void DrawFrame() {
   ModuleHooks& hooks = Hooks();
@@ -77,7 +97,6 @@ void DrawFrame() {
   // With bit 0 of the mask clear the 2D work is skipped for this frame; the 3D pre-updates
   // still run so that objects keep updating for the cameras that are drawn.
   const bool skip2D = (f.cameraMask & 1u) == 0;
-  if (hooks.WorldPreUpdate) hooks.WorldPreUpdate();
   if (hooks.ObjectsPreUpdate) hooks.ObjectsPreUpdate();
   if (!skip2D) {
     if (hooks.SaveSpriteBackdrop) hooks.SaveSpriteBackdrop();
@@ -88,7 +107,6 @@ void DrawFrame() {
   if (hooks.BeginCameraPasses) CameraLoop(skip2D);
   if (skip2D) return;
   if (!f.twoDBeforeCameras) TwoDPass();
-  if (hooks.WorldPostUpdate) hooks.WorldPostUpdate();
   if (hooks.ObjectsPostUpdate) hooks.ObjectsPostUpdate();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/coredata.h"
+#include "core/error_reports.h"
 
 namespace zarvo {
 
@@ -18,7 +19,10 @@ class MediaFile {
 
   MediaFile(CoreData* core, const char* name) {
     const size_t length = name ? std::strlen(name) : kPathSize;
-    if (length >= kPathSize) return;
+    if (length >= kPathSize) {
+      NoteFileLookup(FileLookup{name ? name : "", {}, "", "", name ? "the name is too long" : "no file name was given"});
+      return;
+    }
     std::memcpy(path_, name, length);
     core_ = core;
     if (core_ && core_->ResolveMediaPath) core_->ResolveMediaPath(path_);

@@ -22,11 +22,6 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
   return true;
 }
 
-void RequestQuit() {
-  State().quitRequested = true;
-  PostQuitMessage(0);
-}
-
 void RepresentWhileMovingOrSizing() {
   ModuleHooks& hooks = Hooks();
   if (Core().WindowMode == 1 && hooks.EndFrameScene && hooks.PresentFrame && hooks.BeginFrameScene) {
@@ -37,6 +32,11 @@ void RepresentWhileMovingOrSizing() {
 }
 
 }  // namespace
+
+void RequestQuit() {
+  State().quitRequested = true;
+  PostQuitMessage(0);
+}
 
 void AppendTypedCharacter(uint8_t character) {
   CoreState& s = State();
@@ -177,7 +177,6 @@ void RunPerFrameUpdates() {
   ModuleHooks& hooks = Hooks();
   if (hooks.MusicUpdate) hooks.MusicUpdate();
   if (hooks.UpdateSounds) hooks.UpdateSounds();
-  if (hooks.VideoUpdate) hooks.VideoUpdate();
 }
 
 int ProcessMessagesAndUpdate() {

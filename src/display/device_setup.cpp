@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/error_reports.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
 #include "display/display_state.h"
 #include "display/module.h"
+#include "platform/gfx/device_failure.h"
 #include "platform/window/window.h"
 
 namespace zarvo::display {
@@ -22,7 +24,7 @@ DisplayState& State() {
 namespace {
 
 // Shows the message, stores the code and reports the failure.
-bool Fail(const char* message, int code) {
+bool Fail(const char* message, ErrorCode code) {
   RuntimeErrorMessage(message);
   RaiseRuntimeError(code);
   return false;
@@ -39,7 +41,7 @@ constexpr uint32_t kFmtA8P8 = 40, kFmtP8 = 41, kFmtV8U8 = 60, kFmtL6V5U5 = 61, k
 void FindHardWareInfo() {
   DisplayState& s = State();
   if (!s.d3d) {
-    RuntimeErrorMessage("Invalid D3D device for FindHardWareInfo");
+    RuntimeErrorMessage("The graphics adapters cannot be listed: the graphics system did not start");
     return;
   }
   for (uint32_t a = 0; a < s.adapters.size(); ++a) {
@@ -134,10 +136,11 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
   }
   if (hr != D3D_OK || !s.device) {
     s.device.reset();
+    if (const std::string why = LastDeviceFailure(); !why.empty()) NoteStartupFailure(why);
     RuntimeErrorMessage("Unable to create device");
-    if (hr == D3DERR_INVALIDCALL) RaiseRuntimeError(1511);
-    else if (hr == D3DERR_NOTAVAILABLE) RaiseRuntimeError(1512);
-    else if (hr == D3DERR_OUTOFVIDEOMEMORY) RaiseRuntimeError(1513);
+    if (hr == D3DERR_INVALIDCALL) RaiseRuntimeError(kDisplayDeviceInvalidCall);
+    else if (hr == D3DERR_NOTAVAILABLE) RaiseRuntimeError(kDisplayDeviceNotAvailable);
+    else if (hr == D3DERR_OUTOFVIDEOMEMORY) RaiseRuntimeError(kDisplayDeviceOutOfVideoMemory);
     return 0;
   }
   if (s.childAdopted && s.core) s.core->mainWindow = target;
@@ -149,7 +152,7 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
 bool Setup() {
   DisplayState& s = State();
   if (!s.d3d) {
-    return Fail("Invalid D3D pointer for Setup ( )", 1510);
+    return Fail("The display cannot be set up: the graphics system did not start", kDisplayNoDirect3D);
   }
   PresentParameters p;
   p.BackBufferWidth = static_cast<uint32_t>(s.width);
@@ -180,7 +183,7 @@ bool Setup() {
   s.params = p;
   s.paramsBuilt = true;
   if (!CreateDeviceForWindow(s.params, s.deviceWindow) || !s.device) {
-    if (!s.core || !s.core->errorRecord || s.core->errorRecord->code == 0) RaiseRuntimeError(1511);
+    if (!s.core || !s.core->errorRecord || s.core->errorRecord->code == 0) RaiseRuntimeError(kDisplayDeviceInvalidCall);
     return false;
   }
   return true;
@@ -215,7 +218,7 @@ bool Constructor() {
   s.windowed = 1;
   s.d3d = Direct3D::Create();
   if (!s.d3d) {
-    RuntimeErrorMessage("Unable to create Direct3D interface");
+    RuntimeErrorMessage("Unable to start the graphics system");
     return false;
   }
   s.adapters.resize(s.d3d->GetAdapterCount());
@@ -240,23 +243,20 @@ void Destructor() {
   s.inScene = false;
 }
 
-bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable) {
+bool CheckDisplayRequest(int width, int height, int depth, int windowed, DisplayModeChoice* choice) {
   DisplayState& s = State();
   if (width < 1 || height < 1) {
-    return Fail("Invalid display resolution", 1501);
+    return Fail("Invalid display resolution", kDisplaySizeIllegal);
   }
-  if (depth == 0) {
-    depth = s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format);
-    if (s.core) s.core->displayDepth = depth;
-  }
+  if (depth == 0) depth = s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format);
   if (depth == 24) {
-    return Fail("Invalid bit depth specified", 1514);
+    return Fail("Invalid bit depth specified", kDisplay24BitUnsupported);
   }
   if (depth != 16 && depth != 32) {
-    return Fail("Invalid bit depth specified", 1502);
+    return Fail("Invalid bit depth specified", kDisplayDepthIllegal);
   }
   if (windowed > 1 || windowed < 0) {
-    return Fail("Invalid display mode specified", 1503);
+    return Fail("Invalid display mode specified", kDisplayWindowedFlagIllegal);
   }
 
   // An exact mode, else the first mode larger in both directions; the frame is then presented
@@ -273,19 +273,28 @@ bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowe
       if (!larger && static_cast<int>(m.width) > width && static_cast<int>(m.height) > height) larger = &m;
     }
   }
-  int backWidth = width, backHeight = height;
-  if (exact) {
-    s.excessWidth = s.excessHeight = 0;
-  } else if (larger) {
-    backWidth = static_cast<int>(larger->width);
-    backHeight = static_cast<int>(larger->height);
-    s.excessWidth = backWidth - width;
-    s.excessHeight = backHeight - height;
-  } else {
+  if (!exact && !larger) {
     RuntimeErrorMessage("Display mode not supported");
-    RaiseRuntimeError(depth == 16 ? 1505 : 1507);
+    RaiseRuntimeError(depth == 16 ? kDisplayNo16BitMode : kDisplayNo32BitMode);
     return false;
   }
+  if (choice) {
+    choice->depth = depth;
+    choice->backWidth = exact ? width : static_cast<int>(larger->width);
+    choice->backHeight = exact ? height : static_cast<int>(larger->height);
+  }
+  return true;
+}
+
+bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable) {
+  DisplayState& s = State();
+  DisplayModeChoice choice;
+  if (!CheckDisplayRequest(width, height, depth, windowed, &choice)) return false;
+  if (depth == 0 && s.core) s.core->displayDepth = choice.depth;
+  depth = choice.depth;
+  const int backWidth = choice.backWidth, backHeight = choice.backHeight;
+  s.excessWidth = backWidth - width;
+  s.excessHeight = backHeight - height;
 
   uint32_t vertexFlag = 0;
   switch (vertexMode) {
@@ -293,10 +302,10 @@ bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowe
     case 1: case 2: vertexFlag = D3DCREATE_SOFTWARE_VERTEXPROCESSING; break;
     case 64: case 32: vertexFlag = static_cast<uint32_t>(vertexMode); break;
     default:
-      return Fail("Unknown vertex processing mode", 1508);
+      return Fail("Unknown vertex processing mode", kDisplayVertexModeUnknown);
   }
   if (lockable > 1 || lockable < 0) {
-    return Fail("Invalid lockable flag", 1509);
+    return Fail("Invalid lockable flag", kDisplayLockableFlagIllegal);
   }
 
   s.width = backWidth;
@@ -357,9 +366,8 @@ void BroadcastRefresh(int mode) {
   else AcquireScreenSurfaces();
   ModuleHooks& hooks = GetModuleHooks();
   for (ModuleId id : {ModuleId::Text, ModuleId::TwoD, ModuleId::Sprites, ModuleId::Images, ModuleId::Input,
-                      ModuleId::System, ModuleId::MemoryBlocks, ModuleId::Bitmaps, ModuleId::Video,
-                      ModuleId::Multiplayer, ModuleId::Objects, ModuleId::Cameras, ModuleId::Terrain,
-                      ModuleId::Lights, ModuleId::Particles, ModuleId::Maths, ModuleId::Sounds, ModuleId::Music}) {
+                      ModuleId::MemoryBlocks, ModuleId::Bitmaps, ModuleId::Objects, ModuleId::Cameras,
+                      ModuleId::Terrain, ModuleId::Lights, ModuleId::Maths, ModuleId::Sounds, ModuleId::Music}) {
     const int i = static_cast<int>(id);
     if (hooks.present[i] && IsModuleStarted(id) && hooks.modules[i].RefreshD3D) hooks.modules[i].RefreshD3D(mode);
   }

@@ -2,6 +2,8 @@
 // back-buffer lock and the frame counter.
 #include "display/display_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,11 +26,15 @@ bool Embedded() { return State().core && State().core->parentWindowId != 0; }
 
 window::Window* MainWindow() { return State().core ? State().core->mainWindow : nullptr; }
 
+// Sizes come from the program: their sums are held to the int range (the window holds them
+// to what it can show).
+int SaturatedSum(int a, int b) {
+  return int(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---- module entry points -----------------------------------------------------------------
-
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int mode) {
   DisplayState& s = State();
@@ -54,18 +60,11 @@ void ClearForCore(uint32_t colour) {
 }
 }  // namespace
 
-ModuleEntry EntryPoints() {
-  ModuleEntry e;
-  e.Constructor = Constructor;
-  e.Destructor = Destructor;
-  e.SetErrorHandler = SetErrorHandler;
-  e.PassCoreData = PassCoreData;
-  return e;
-}
-
-void RegisterHooks(ModuleHooks& hooks) {
-  hooks.modules[static_cast<int>(ModuleId::Display)] = EntryPoints();
-  hooks.present[static_cast<int>(ModuleId::Display)] = true;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Display);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
   hooks.CreateDisplay = CreateDisplayForCore;
   hooks.OverrideWindow = OverrideWindowForCore;
   hooks.EndFrameScene = EndFrameScene;
@@ -135,7 +134,8 @@ void ApplyWindowSettings() {
   WindowSettings& ws = s.windowSettings;
   if (ws.titleStored) window::SetWindowText(w, ws.title);
   window::SetWindowStyle(w, ws.style);
-  window::MoveWindow(w, s.core->windowX, s.core->windowY, ws.width + ws.borderWidth, ws.height + ws.borderHeight);
+  window::MoveWindow(w, s.core->windowX, s.core->windowY, SaturatedSum(ws.width, ws.borderWidth),
+                     SaturatedSum(ws.height, ws.borderHeight));
   window::ShowWindow(w, window::SW_SHOW);
   window::ShowWindow(w, ws.showCommand);
   window::InvalidateWindow(w);
@@ -181,11 +181,22 @@ void ChangeDisplayMode(int width, int height, int depth) {
   DisplayState& s = State();
   CoreData* core = s.core;
   if (!core) return;
+  // A refused mode changes nothing: the display stays as it was, working.
+  if (!CheckDisplayRequest(width, height, depth, s.windowed)) return;
+  const int oldWidth = core->displayWidth, oldHeight = core->displayHeight, oldDepth = s.depth;
+  const int oldWindowWidth = core->windowWidth, oldWindowHeight = core->windowHeight;
   BroadcastRefresh(0);
   core->windowWidth = core->displayWidth = width;
   core->windowHeight = core->displayHeight = height;
   core->displayDepth = depth ? depth : (s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format));
-  if (CreateDisplay(0, width, height, depth, s.windowed, 1)) {
+  bool made = CreateDisplay(0, width, height, depth, s.windowed, 1);
+  if (!made) {
+    // The device could not be made in the new mode: go back to the old one.
+    core->windowWidth = oldWindowWidth;
+    core->windowHeight = oldWindowHeight;
+    made = CreateDisplay(0, oldWidth, oldHeight, oldDepth, s.windowed, 1);
+  }
+  if (made) {
     core->displayDepth = s.depth;  // drawing modules pick their formats from the depth in use
     BroadcastRefresh(1);
     if (!Embedded()) ClearScreenToColour(0, 0, 0);
@@ -500,9 +511,9 @@ void SetSpecular(int on) { SetRenderState(D3DRS_SPECULARENABLE, on ? 1 : 0); }
 
 void SetVerticalSync(int on) { State().presentInterval = on ? 1 : 0; }
 
-void SetDisplayPalette() { RaiseRuntimeError(116); }
-void SetDisplayRefreshRate() { RaiseRuntimeError(116); }
-void SetTripleBuffering() { RaiseRuntimeError(116); }
-void SetMultiMonitorMode() { RaiseRuntimeError(116); }
+void SetDisplayPalette() { RaiseRuntimeError(kCommandNotSupported); }
+void SetDisplayRefreshRate() { RaiseRuntimeError(kCommandNotSupported); }
+void SetTripleBuffering() { RaiseRuntimeError(kCommandNotSupported); }
+void SetMultiMonitorMode() { RaiseRuntimeError(kCommandNotSupported); }
 
 }  // namespace zarvo::display

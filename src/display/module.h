@@ -19,15 +19,21 @@ namespace zarvo::display {
 
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 // Accessors other modules draw with; null until a device exists.
 gfx::Device* GetDisplayDevice();
 gfx::Direct3D* GetDirect3D();
 
 // Device setup.
+struct DisplayModeChoice {
+  int depth = 0;                     // 16 or 32
+  int backWidth = 0, backHeight = 0;  // the mode used: the size asked for or the next larger
+};
+// The checks of CreateDisplay, made before anything changes: raises the error and returns false
+// for a size, depth or windowed flag it would refuse.
+bool CheckDisplayRequest(int width, int height, int depth, int windowed, DisplayModeChoice* choice = nullptr);
 bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowed, int lockable);
 void BroadcastRefresh(int mode);
 void AcquireScreenSurfaces();

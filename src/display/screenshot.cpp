@@ -17,7 +17,7 @@ namespace {
 using display::State;
 using display::DisplayState;
 
-constexpr int kScreenshotFailed = 1515;
+constexpr ErrorCode kScreenshotFailed = kDisplayScreenshotNotSaved;
 
 gfx::ImageFileFormat FormatForName(const std::string& name) {
   std::string lower = name;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/module_hooks.h"
 #include "input/input_state.h"
 #include "platform/window/window.h"
 
@@ -50,7 +51,7 @@ bool Constructor() {
   InputState& s = *Holder();
   s.system = inputdev::CreateInputSystem();
   if (!s.system) {
-    RuntimeErrorMessage("Unable to create DirectInput interface");
+    RuntimeErrorMessage("Unable to start keyboard, mouse and controller input");
     return false;
   }
   return true;
@@ -60,8 +61,6 @@ void Destructor() {
   if (InputState* s = State()) ReleaseEverything(*s);
   Holder().reset();
 }
-
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int) {
   InputState* s = State();
@@ -84,14 +83,13 @@ void RefreshD3D(int) {}
 
 void InputFrameHook() {}
 
-ModuleEntry EntryPoints() {
-  ModuleEntry entry;
-  entry.Constructor = Constructor;
-  entry.Destructor = Destructor;
-  entry.SetErrorHandler = SetErrorHandler;
-  entry.PassCoreData = PassCoreData;
-  entry.RefreshD3D = RefreshD3D;
-  return entry;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Input);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
+  hooks.InputFrameHook = &InputFrameHook;
 }
 
 void ReadKeyboard(InputState& s) {

@@ -48,6 +48,11 @@ struct StateCache {
   int zWrite = -1, depthBias = -1, zEnable = -1, useMaterial = -1;
   const gfx::Material* material = nullptr;
   float mipBias = -1e30f;
+  // The texture stages as the last mesh set them (valid until the pass or the view changes).
+  bool stagesValid = false;
+  std::vector<TextureSlot> stageSlots;
+  uint8_t stageAlphaFactor = 0;
+  uint32_t stageAlphaValue = 0;
   bool fogWasOn = false;
 };
 

@@ -49,6 +49,7 @@ struct ObjectTransform {
   uint8_t usePivot = 0;
   uint8_t glued = 0;
   int32_t gluedObject = 0, gluedFrame = 0;
+  uint8_t gluePositionOnly = 0;  // follow the host frame's position only (also for frame 0)
   int32_t rotationOrder = 0;  // 0: X then Y then Z; 1: Z then Y then X
   float cameraDistance = 0.0f;
   uint8_t frozen = 0;
@@ -72,6 +73,8 @@ struct TextureSlot {
   int32_t magFilter = 2, minFilter = 2, mipFilter = 2;
   int32_t coordMode = 0;  // 0 own set, 1 sphere map, 2 cube reflection, 3 set 0, 10..17 set 0..7
   int32_t spare[2] = {0, 0};
+
+  bool operator==(const TextureSlot&) const = default;
 };
 
 struct MaterialGroup {
@@ -91,11 +94,34 @@ struct BoneRecord {
   Matrix offset = Identity();
 };
 
+// Key layouts of the object file: times are frame numbers, deltas the change per frame
+// towards the next key.
+struct PositionKey {  // also the scale key
+  uint32_t time = 0;
+  Vector3 value, delta;
+};
+struct RotationKey {
+  uint32_t time = 0;
+  mathx::Quaternion value{0, 0, 0, 1};
+};
+struct MatrixKey {
+  uint32_t time = 0;
+  Matrix matrix = Identity(), delta;
+};
+
 struct AnimationTrack {
   std::string frameName;
   FrameRecord* target = nullptr;
-  uint8_t keys = 1;  // 0: the track holds pre-computed matrices
-  std::vector<Matrix> matrices;
+  std::vector<PositionKey> positionKeys;
+  std::vector<RotationKey> rotationKeys;
+  std::vector<PositionKey> scaleKeys;
+  std::vector<MatrixKey> matrixKeys;
+  int32_t interpolation = 1;  // 1 linear, otherwise Catmull-Rom for positions
+  size_t lastMatrixKey = 0;   // where the next matrix-key search starts
+  uint8_t keys = 1;           // 0: the track holds pre-computed matrices
+  std::vector<int32_t> matrixIndices;
+  int32_t matrixSets = 0, matricesPerSet = 0;
+  std::vector<Matrix> matrices;  // matrixSets x matricesPerSet, set by set
   AnimationTrack* sharedSource = nullptr;
 };
 
@@ -103,6 +129,9 @@ struct AnimationSet {
   std::string name;
   int32_t length = 0;
   std::vector<std::unique_ptr<AnimationTrack>> tracks;
+  // Bounds per animation frame, filled while pose bounds are off.
+  std::vector<Vector3> boundsMin, boundsMax, boundsCentre;
+  std::vector<float> boundsRadius;
   std::unique_ptr<AnimationSet> next;
 };
 
@@ -139,8 +168,23 @@ inline gfx::Material WhiteMaterial() {
   return m;
 }
 
+// The frames of a vertex-animated mesh (each frame's mesh holds one pose); copying a mesh copies
+// them.
+struct VertexAnimationFrames {
+  std::vector<std::unique_ptr<FrameRecord>> frames;
+  VertexAnimationFrames() = default;
+  VertexAnimationFrames(const VertexAnimationFrames& other);
+  VertexAnimationFrames& operator=(const VertexAnimationFrames& other);
+  VertexAnimationFrames(VertexAnimationFrames&&) = default;
+  VertexAnimationFrames& operator=(VertexAnimationFrames&&) = default;
+  ~VertexAnimationFrames();
+};
+
+constexpr size_t kDeclarationBytes = 520;  // 65 vertex elements of 8 bytes
+
 struct MeshRecord {
   uint32_t fvf = 0;
+  std::vector<uint8_t> declaration;  // kDeclarationBytes when the vertex format is 0
   uint32_t vertexSize = 0;
   std::vector<uint8_t> savedVertexData;
   std::vector<uint8_t> vertexData;
@@ -178,6 +222,8 @@ struct MeshRecord {
   uint8_t showBounds = 0;
   float mipBias = 0.0f;
   uint8_t noFrameMatrix = 0;
+  VertexAnimationFrames vertexAnimation;
+  uint8_t hardwareSkinning = 0;  // bones are applied by a shader, not by the CPU
   CollisionShape bounds;
   int32_t userValue = 0;
 };
@@ -217,7 +263,7 @@ struct AnimationState {
   float startFrame = 0.0f, endFrame = 0.0f;
   int32_t totalFrames = 0;
   uint8_t blending = 0;
-  float blendTarget = 0.0f, blendProgress = 0.0f;
+  float blendStart = 0.0f, blendTarget = 0.0f, blendProgress = 0.0f, previousProgress = 0.0f;
   float interpolationSpeed = 1.0f;
 };
 

@@ -247,6 +247,15 @@ void SetMeshStates(gfx::Device& d, const MeshRecord& mesh) {
 
 void SetTextureStages(gfx::Device& d, const MeshRecord& mesh) {
   ObjectManager& m = State().manager;
+  StateCache& c = m.cache;
+  // Meshes drawn one after another mostly share their stages (the draw order follows images).
+  if (c.stagesValid && !m.suppressAlphaOps && !m.textureFactorAsColourArg && c.stageSlots == mesh.textures &&
+      c.stageAlphaFactor == mesh.useAlphaFactor && c.stageAlphaValue == mesh.alphaFactor)
+    return;
+  c.stagesValid = !m.suppressAlphaOps && !m.textureFactorAsColourArg;
+  c.stageSlots = mesh.textures;
+  c.stageAlphaFactor = mesh.useAlphaFactor;
+  c.stageAlphaValue = mesh.alphaFactor;
   const size_t slots = std::min<size_t>(mesh.textures.size(), 8);
   uint32_t highest = 0;
   for (size_t i = 0; i < slots; ++i) {
@@ -453,6 +462,7 @@ void DrawObject(ObjectRecord& object) {
     d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TFACTOR);
     d->SetRenderState(gfx::D3DRS_TEXTUREFACTOR, object.textureFactorColour);
     m.suppressAlphaOps = true;
+    m.cache.stagesValid = false;
   }
 
   Matrix current = world;
@@ -482,7 +492,10 @@ void DrawObject(ObjectRecord& object) {
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
   }
-  if (tinted) m.suppressAlphaOps = false;
+  if (tinted) {
+    m.suppressAlphaOps = false;
+    m.cache.stagesValid = false;
+  }
 }
 
 bool Culled(const ObjectRecord& object) {
@@ -524,32 +537,6 @@ int SortKey(const ObjectRecord& object) {
   return frames.meshList[0]->textures[0].imageId;
 }
 
-void AdvanceAnimation(ObjectRecord& object) {
-  AnimationState& a = object.animationState;
-  a.previousFrame = a.currentFrame;
-  if (a.playing) {
-    a.currentFrame += a.speed;
-    if (a.speed >= 0.0f && a.currentFrame >= a.endFrame) {
-      if (a.looping)
-        a.currentFrame = a.startFrame;
-      else
-        a.playing = 0, a.currentFrame = a.endFrame;
-    } else if (a.speed < 0.0f && a.startFrame > a.currentFrame) {
-      if (a.looping)
-        a.currentFrame = a.endFrame;
-      else
-        a.playing = 0, a.currentFrame = a.startFrame;
-    }
-  } else if (a.blending) {
-    a.blendProgress += a.interpolationSpeed;
-    if (a.blendProgress >= 1.0f) {
-      a.blending = 0;
-      a.currentFrame = a.blendTarget;
-    }
-  }
-  if (a.currentFrame != a.previousFrame) a.frameChanged = 1;
-}
-
 }  // namespace
 
 void ResetStateCache() {
@@ -567,15 +554,20 @@ void PrepareFrame() {
   RefreshBuffers();
   for (int id : s.renderList)
     if (ObjectRecord* object = FindObject(id)) AdvanceAnimation(*object);
+  // Poses first (an instance poses its source, once), then the matrices, so that a glued
+  // object follows its host's frame as posed in this frame.
+  std::vector<ObjectRecord*> posed;
   for (int id : s.renderList) {
     ObjectRecord* object = FindObject(id);
     if (!object || !object->visible || !object->active) continue;
-    if (object->updatePending) UpdateObjectMatrices(*object);
     ObjectRecord& frames = object->Frames();
-    if (!object->transform.frozen && (frames.animationState.frameChanged || object == &frames)) {
-      ComputeFrameMatrices(frames);
-      frames.animationState.frameChanged = 0;
-    }
+    if (std::find(posed.begin(), posed.end(), &frames) != posed.end()) continue;
+    posed.push_back(&frames);
+    UpdatePose(frames);
+  }
+  for (int id : s.renderList) {
+    ObjectRecord* object = FindObject(id);
+    if (object && (object->updatePending || object->transform.glued)) UpdateObjectMatrices(*object);
   }
 }
 
@@ -672,12 +664,14 @@ void DrawOverlayPass() {
       const gfx::Matrix identity;
       d->SetTransform(gfx::D3DTS_VIEW, &identity);
       ApplyFieldOfView(kLockedFieldOfView);
+      m.cache.stagesValid = false;
     }
     DrawObject(*object);
   }
   if (lockedStarted) {
     d->SetTransform(gfx::D3DTS_VIEW, &m.passView);
     ApplyFieldOfView(0.0f);
+    m.cache.stagesValid = false;
   }
   bool cleared = false;
   for (ObjectRecord* object : m.visible) {
@@ -690,9 +684,11 @@ void DrawOverlayPass() {
       const gfx::Matrix identity;
       d->SetTransform(gfx::D3DTS_VIEW, &identity);
       ApplyFieldOfView(kLockedFieldOfView);
+      m.cache.stagesValid = false;
       DrawObject(*object);
       d->SetTransform(gfx::D3DTS_VIEW, &m.passView);
       ApplyFieldOfView(0.0f);
+      m.cache.stagesValid = false;
     } else {
       DrawObject(*object);
     }

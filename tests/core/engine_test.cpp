@@ -1,7 +1,11 @@
 // Start-up, shutdown and restart of the engine, with fake modules recording what the core
 // calls and in which order.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,7 @@ namespace {
 
 std::vector<std::string> g_log;
 bool g_displayConstructs = true;
-int g_errorDuringCreate = 0;
+ErrorCode g_errorDuringCreate = kNoError;
 
 void Log(const std::string& entry) { g_log.push_back(entry); }
 
@@ -80,7 +84,7 @@ class EngineStartTest : public test::EngineTest {
     EngineTest::SetUp();
     g_log.clear();
     g_displayConstructs = true;
-    g_errorDuringCreate = 0;
+    g_errorDuringCreate = kNoError;
   }
   // The log up to (not including) the first entry that starts with `stop`.
   std::vector<std::string> LogUntil(const std::string& stop) {
@@ -109,7 +113,12 @@ TEST_F(EngineStartTest, EmptyTitleGivesAnEmptyNameAndTheBareClass) {
 }
 
 TEST_F(EngineStartTest, ModulesStartInTheFixedOrder) {
-  ASSERT_EQ(StartEngine(0, 640, 480, "t", InstallFakes), 0);
+  ASSERT_EQ(StartEngine(0, 640, 480, "t",
+                        [](ModuleHooks& hooks) {
+                          InstallFakes(hooks);
+                          hooks.present[static_cast<int>(ModuleId::Files)] = false;
+                        }),
+            0);
   const std::vector<std::string> expected = {
       "display.ctor", "display.pass0", "display.err", "override", "create 640x480x32 fs0",
       "display.pass1",
@@ -124,7 +133,7 @@ TEST_F(EngineStartTest, ModulesStartInTheFixedOrder) {
   EXPECT_EQ(LogUntil("zzz"), expected);
   EXPECT_TRUE(IsDisplayReady());
   EXPECT_TRUE(IsModuleStarted(ModuleId::Sprites));
-  EXPECT_FALSE(IsModuleStarted(ModuleId::Multiplayer));  // absent modules are skipped
+  EXPECT_FALSE(IsModuleStarted(ModuleId::Files));  // absent modules are skipped
 
   g_log.clear();
   StopEngine();
@@ -181,7 +190,7 @@ TEST_F(EngineStartTest, FailedDisplayConstructorStartsNothingElse) {
 }
 
 TEST_F(EngineStartTest, ErrorDuringDisplayCreationStopsStartUp) {
-  g_errorDuringCreate = 1511;
+  g_errorDuringCreate = kDisplayDeviceInvalidCall;
   EXPECT_EQ(StartEngine(1, 640, 480, nullptr, InstallFakes), 1);
   EXPECT_EQ(errorCode(), 1511);
   EXPECT_TRUE(IsDisplayConstructed());
@@ -228,6 +237,41 @@ TEST_F(EngineStartTest, ServicesAreFilledAndMediaPathsResolve) {
   EXPECT_EQ(text[0], 0);
   core().AllocateString(&text, 0);
   EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(EngineStartTest, MediaAreFoundInTheCurrentFolderFirstThenBesideTheProgram) {
+  ASSERT_EQ(StartEngine(0, 640, 480, nullptr, InstallFakes), 0);
+  EXPECT_FALSE(core().programFolder.empty());  // from the running program's location
+  namespace fs = std::filesystem;
+  char root[] = "/tmp/zarvo_media_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const fs::path here = fs::path(root) / "here", program = fs::path(root) / "program";
+  for (const fs::path& folder : {here / "media", program / "media"}) fs::create_directories(folder);
+  for (const fs::path& file : {here / "a.bmp", here / "media" / "b.bmp", program / "c.bmp",
+                               program / "media" / "d.bmp", here / "both.bmp", program / "media" / "both.bmp"})
+    std::ofstream(file) << "x";
+  const fs::path saved = fs::current_path();
+  fs::current_path(here);
+  core().programFolder = program.string();
+  struct Case {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"a.bmp", "a.bmp"},
+      {"b.bmp", "media/b.bmp"},
+      {"c.bmp", (program / "c.bmp").string()},
+      {"d.bmp", (program / "media" / "d.bmp").string()},
+      {"both.bmp", "both.bmp"},
+      {"none.bmp", "none.bmp"},
+  };
+  for (const Case& c : cases) {
+    char name[260] = {};
+    std::snprintf(name, sizeof name, "%s", c.name);
+    core().ResolveMediaPath(name);
+    EXPECT_EQ(std::string(name), c.expected) << c.name;
+  }
+  fs::current_path(saved);
+  fs::remove_all(root);
 }
 
 TEST(QueryList, GrowsByDoublingAndKeepsRows) {

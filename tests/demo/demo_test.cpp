@@ -13,6 +13,7 @@
 #include "platform/gfx/texfile/image_file.h"
 #include "platform/window/window.h"
 #include "support/engine_fixture.h"
+#include "support/window_pixels.h"
 #include "zarvo/zarvo.h"
 
 namespace zarvo {
@@ -109,6 +110,18 @@ TEST_F(DemoTest, PlaysTheStripInOrderAndEndsOnEscape) {
   const std::vector<int> expected = {1, 2, 3, 4, 1, 2};
   EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 6), expected);
   for (size_t i = 1; i < 5; ++i) EXPECT_GT(times[i] - times[i - 1], 200u) << i;
+
+  // The window itself, as the X server holds it, shows the last presented picture: a strip
+  // picture on the backdrop at 250 x 220, and the key colour nowhere.
+  const test::WindowPixels window = test::ReadWindowPixels(mainWindow());
+  ASSERT_TRUE(window.ok()) << window.error;
+  ASSERT_EQ(window.width, 250);
+  ASSERT_EQ(window.height, 220);
+  demo::RecordedFrame shownByWindow{0, window.width, window.height, window.pixels};
+  EXPECT_NE(ShownFrame(shownByWindow, strip, backdrop), 0);
+  EXPECT_EQ(shownByWindow.pixels, frames.back().pixels);
+  EXPECT_EQ(window.Count(0xFF00FF00u, 0, 0, 250, 220), 0);
+  EXPECT_EQ(window.Count(backdrop, kFrameWidth, 0, 250, 220), (250 - kFrameWidth) * 220);
 
   // The loop ended on Escape and the teardown deleted the sprite and the image.
   EXPECT_FALSE(ShouldContinue());

@@ -3,9 +3,12 @@
 // frame counter, queries and the back-buffer lock.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -18,6 +21,7 @@
 #include "zarvo/core.h"
 #include "zarvo/display.h"
 #include "zarvo/drawing.h"
+#include "zarvo/text.h"
 
 namespace zarvo {
 namespace {
@@ -148,6 +152,67 @@ TEST_F(DisplayTest, DeviceLossIsRecoveredWithRefreshInTheFixedOrder) {
   ASSERT_NE(device(), nullptr);
   EXPECT_EQ(device()->TestCooperativeLevel(), gfx::D3D_OK);
   EXPECT_NE(core().backBufferSurface, nullptr);
+}
+
+TEST_F(DisplayTest, RefusedModeChangeLeavesTheDisplayAsItWas) {
+  Start();
+  struct Case {
+    const char* name;
+    int width, height, depth, code;
+  };
+  const Case cases[] = {
+      {"height INT_MIN", 640, INT_MIN, 32, 1501}, {"zero width", 0, 480, 32, 1501},
+      {"24 bits", 640, 480, 24, 1514},          {"8 bits", 640, 480, 8, 1502},
+      {"no mode that large", 9000, 9000, 32, 1507}, {"INT_MAX at 16 bits", INT_MAX, INT_MAX, 16, 1505},
+  };
+  g_refreshLog.clear();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearError();
+    gfx::Device* before = device();
+    ChangeDisplayMode(c.width, c.height, c.depth);
+    EXPECT_EQ(errorCode(), c.code);
+    EXPECT_EQ(device(), before);  // not re-created
+    EXPECT_EQ(GetDisplayWidth(), 640);
+    EXPECT_EQ(GetDisplayHeight(), 480);
+    EXPECT_EQ(GetDisplayDepth(), 32);
+    EXPECT_EQ(core().windowWidth, 640);
+    EXPECT_EQ(core().windowHeight, 480);
+    EXPECT_NE(core().backBufferSurface, nullptr);
+    EXPECT_EQ(BackBufferDesc().Height, 480u);
+  }
+  // The display still works: a frame is presented and the console prints and scrolls.
+  clearError();
+  display::ClearScreenToColour(0x20, 0x40, 0x60);
+  display::EndFrameScene();
+  display::PresentFrame();
+  display::BeginFrameScene();
+  for (int line = 0; line < 60; ++line) PrintNewLine();
+  EXPECT_EQ(errorCode(), 0);
+  const window::Rect client = window::GetClientRect(mainWindow());
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+}
+
+TEST_F(DisplayTest, WindowPositionsAreHeldToWhatTheWindowSystemCarries) {
+  Start();
+  for (const auto& [x, y] : {std::pair{INT_MAX, INT_MAX}, std::pair{INT_MIN, INT_MIN}, std::pair{INT_MAX - 5, 40}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    SetWindowPosition(x, y);
+    SetWindowSize(INT_MAX, 300);
+    const window::Rect outer = window::GetWindowRect(mainWindow());
+    EXPECT_LE(outer.left, 32767);
+    EXPECT_GE(outer.left, -32768);
+    EXPECT_LE(outer.top, 32767);
+    EXPECT_GT(outer.right, outer.left);
+    EXPECT_GT(outer.bottom, outer.top);
+    EXPECT_LE(int64_t(outer.right) - outer.left, 16384);
+  }
+  SetWindowPosition(10, 20);
+  SetWindowSize(300, 200);
+  const window::Rect client = window::GetClientRect(mainWindow());
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 200);
 }
 
 TEST_F(DisplayTest, GammaRampFollowsTheValues) {

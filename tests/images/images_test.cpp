@@ -85,6 +85,23 @@ class ImagesTest : public test::EngineTest {
     return v;
   }
 
+  // One texel of the image's top level as 0xAARRGGBB, whatever the texture's format.
+  static uint32_t ArgbTexel(int id, int x, int y) {
+    gfx::Texture* t = images::GetImageTexture(id);
+    gfx::SurfaceDesc d{};
+    gfx::LockedRect lr{};
+    if (!t || t->GetLevelDesc(0, &d) != gfx::D3D_OK || t->LockRect(0, &lr, nullptr, gfx::D3DLOCK_READONLY) != gfx::D3D_OK)
+      return 0xDEADBEEF;
+    const uint8_t* row = static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch;
+    uint32_t v = 0xDEADBEEF;
+    if (d.Format == gfx::FMT_A8R8G8B8) v = reinterpret_cast<const uint32_t*>(row)[x];
+    if (d.Format == gfx::FMT_X8R8G8B8) v = 0xFF000000u | reinterpret_cast<const uint32_t*>(row)[x];
+    if (d.Format == gfx::FMT_L8) v = 0xFF000000u | row[x] * 0x010101u;
+    if (d.Format == gfx::FMT_A8L8) v = uint32_t(row[2 * x + 1]) << 24 | row[2 * x] * 0x010101u;
+    t->UnlockRect(0);
+    return v;
+  }
+
   std::string dir_;
 };
 
@@ -127,6 +144,46 @@ TEST_F(ImagesTest, AlphaFilesAreNeverKeyedByTheirLastFourCharacters) {
       ASSERT_EQ(errorCode(), 0);
       EXPECT_EQ(Texel(id, 1, 1), c.keyed ? 0u : kBlack);
       EXPECT_EQ(Texel(id, 5, 5), kGreen);
+      ++id;
+    }
+  }
+}
+
+TEST_F(ImagesTest, LuminanceDdsFilesLoadAsGrey) {
+  struct Case {
+    const char* name;
+    gfx::Format format;
+    int bytes;
+  };
+  const Case cases[] = {{"l8.dds", gfx::FMT_L8, 1}, {"a8l8.dds", gfx::FMT_A8L8, 2}, {"l16.dds", gfx::FMT_L16, 2}};
+  // Luminance of texel (x, y) in the file's own width, and the alpha of A8L8 texels.
+  auto lum = [](int x, int y) { return uint32_t(x * 30 + y * 7); };
+  auto alpha = [](int x, int y) { return uint32_t(255 - x * 16 - y); };
+  int id = 1;
+  for (const Case& c : cases) {
+    gfx::ImageData img;
+    ASSERT_EQ(gfx::AllocateImage(c.format, 8, 4, 1, 1, img), gfx::ImageResult::Ok) << c.name;
+    gfx::SurfacePixels v = img.View(0);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) {
+        uint8_t* p = v.bits + y * v.pitch + x * c.bytes;
+        if (c.format == gfx::FMT_L8) p[0] = uint8_t(lum(x, y));
+        if (c.format == gfx::FMT_A8L8) p[0] = uint8_t(lum(x, y)), p[1] = uint8_t(alpha(x, y));
+        if (c.format == gfx::FMT_L16) p[0] = uint8_t(lum(x, y)), p[1] = uint8_t(lum(x, y));  // L * 257
+      }
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(gfx::EncodeImage(gfx::IFF_DDS, img, bytes), gfx::ImageResult::Ok) << c.name;
+    ASSERT_EQ(gfx::WriteFileBytes(Path(c.name), bytes), gfx::ImageResult::Ok);
+    for (int flag : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " flag " + std::to_string(flag));
+      LoadImage(Path(c.name).c_str(), id, flag);
+      ASSERT_EQ(errorCode(), 0);
+      EXPECT_EQ(images::GetImageWidth(id), 8);
+      EXPECT_EQ(images::GetImageHeight(id), 4);
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{7, 3}, std::pair{3, 1}}) {
+        const uint32_t a = c.format == gfx::FMT_A8L8 ? alpha(x, y) : 255, l = lum(x, y);
+        EXPECT_EQ(ArgbTexel(id, x, y), a << 24 | l << 16 | l << 8 | l) << x << ", " << y;
+      }
       ++id;
     }
   }

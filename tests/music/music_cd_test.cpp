@@ -65,7 +65,7 @@ TEST_F(MusicTest, CdVolumeIsTheCdLineAndCdSpeedIsRefused) {
     EXPECT_EQ(CdDevice().LineVolume(), c.line) << c.volume;  // out of range leaves it
   }
   SetMusicSpeed(1, 200);
-  EXPECT_EQ(window::LastMessageBoxText(), "SetMusicSpeed - invalid pMediaPosition interface");
+  EXPECT_EQ(window::LastMessageBoxText(), "SetMusicSpeed - the speed of CD tracks, and of music without a player, cannot be set");
   EXPECT_EQ(MusicSpeed(1), 100);
   EXPECT_EQ(TakeError(), 0);
 }

@@ -252,6 +252,29 @@ TEST_F(ObjectTest, ObjectFromMeshChecksTheMesh) {
   }
 }
 
+TEST_F(ObjectTest, DeletingBetweenPassesLeavesNothingDangling) {
+  MakeSolidImage(5, 4, 4, 0xFF102030u);
+  for (int id = 1; id <= 4; ++id) {
+    CreateBoxObject(id, 1, 1, 1);
+    SetObjectPosition(id, float(id), 0, 10);
+    TextureObject(id, 5);
+  }
+  SetObjectTransparency(2, 2);
+  SetObjectLocked(3, 1);
+  InstanceObject(5, 1);
+  UsePerspectiveView();
+  objects::ObjectsPreUpdate();
+  objects::DrawObjectsMainPass();  // the draw lists now hold every object
+  DeleteObject3D(1);               // with its instance
+  DeleteObject3D(2);
+  DeleteImage(5);
+  objects::DrawObjectsSortedPass();
+  objects::DrawObjectsOverlayPass();
+  EXPECT_EQ(DrawnIds(), (std::vector<int>{4, 3}));
+  DrawObjects();
+  EXPECT_EQ(DrawnIds(), (std::vector<int>{4, 3}));
+}
+
 TEST_F(ObjectTest, ShutdownFreesEverything) {
   CreateBoxObject(1, 1, 1, 1);
   InstanceObject(2, 1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/engine.h"
+#include "support/window_pixels.h"
 #include "zarvo/core.h"
 
 namespace zarvo::test {
@@ -44,6 +45,8 @@ int EngineTest::StartEngine(int mode, int width, int height, const char* title,
   const int result = EngineStart(mode, width, height, 32, nullptr, title);
   time_.clock().SetStepPerRead(0);
   started_ = true;
+  // Tests side by side share one X server: what this window shows must not depend on theirs.
+  if (mainWindow()) KeepWindowContents(mainWindow());
   return result;
 }
 

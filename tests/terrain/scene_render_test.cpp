@@ -16,6 +16,7 @@
 #include "zarvo/camera.h"
 #include "zarvo/core.h"
 #include "zarvo/display.h"
+#include "zarvo/images.h"
 #include "zarvo/light.h"
 #include "zarvo/sprites.h"
 #include "zarvo/terrain.h"
@@ -332,6 +333,17 @@ TEST_F(SceneTest, RenderToImageModes) {
   RenderFrame();
   EXPECT_EQ(ImagePixel(d, 6, 2, 32), 0xFF0000FFu);
   EXPECT_EQ(ImagePixel(d, 6, 32, 32), 0xFFFFFFFFu);
+}
+
+TEST_F(SceneTest, DeletingTheImageOfACameraLeavesItDrawingOnTheScreen) {
+  CreateCamera(1);
+  SetCameraViewport(1, 320, 0, 640, 480);
+  SetCameraBackdropColor(1, 0xFF0000FFu);
+  RenderCameraToImage(1, 5, 32, 32);
+  RenderFrame();
+  DeleteImage(5);
+  SetCameraViewport(1, 320, 0, 640, 480);
+  ExpectNear(At(Frame(), 500, 100), 0, 0, 255, 0, "the camera's viewport on the screen");
 }
 
 TEST_F(SceneTest, ACameraRendersIntoTheCubeFaceAttachedToItsImage) {

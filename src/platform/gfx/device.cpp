@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gfx/device_failure.h"
 #include "platform/gfx/fixed_function.h"
 #include "platform/gfx/gl_formats.h"
 
@@ -26,7 +27,35 @@ bool ValidRect(const Rect& r, uint32_t width, uint32_t height) {
 
 Rect FullRect(const Surface* s) { return Rect{0, 0, int32_t(s->Width()), int32_t(s->Height())}; }
 
+std::string& DeviceFailure() {
+  static std::string text;
+  return text;
+}
+
+// The OpenGL version the system offers when asked for no particular one, for telling the user
+// what was found when 4.5 was not.
+std::string OfferedGlVersion(SDL_Window* window) {
+  SDL_GL_ResetAttributes();
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) return "no OpenGL context at all (" + std::string(SDL_GetError()) + ")";
+  std::string version = "no version";
+  if (SDL_GL_MakeCurrent(window, context) == 0) {
+    if (const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION))) version = text;
+    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+      version += std::string(" on ") + renderer;
+  }
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(context);
+  return "OpenGL " + version;
+}
+
+void NoteMissingGl(SDL_Window* window) {
+  DeviceFailure() = "OpenGL 4.5 (compatibility profile) is needed; this system offers " + OfferedGlVersion(window);
+}
+
 }  // namespace
+
+std::string LastDeviceFailure() { return DeviceFailure(); }
 
 Device::Device() : programs_(std::make_unique<ProgramCache>()) {}
 
@@ -47,7 +76,7 @@ Device::~Device() {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
   }
   if (g_currentDevice == this) g_currentDevice = nullptr;
-  if (window_ && !params_.Windowed) SDL_SetWindowFullscreen(window_, 0);
+  if (window_ && !params_.Windowed) SetFullScreen(false);
 }
 
 bool Device::MakeCurrent() {
@@ -55,7 +84,40 @@ bool Device::MakeCurrent() {
   if (g_currentDevice == this) return true;
   if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(glContext_)) != 0) return false;
   g_currentDevice = this;
+  SDL_GL_GetDrawableSize(window_, &boundWidth_, &boundHeight_);
   return true;
+}
+
+// Full screen is the window made as large as its display. Without a window manager nothing
+// moves the window onto the display's origin and part of it would lie off the screen: it is
+// put there first (while windowed, where a move still applies) and put back on leaving.
+void Device::SetFullScreen(bool on) {
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) == 0)
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
+}
+
+void Device::FollowWindowSize(int32_t width, int32_t height) {
+  if (width == boundWidth_ && height == boundHeight_) return;
+  // Mesa sizes the window framebuffer to the window only while that framebuffer is the one
+  // drawn to; the device draws to its own, so after a resize the copy to the window would be
+  // clipped to the old size and land where the window no longer shows it. A clear of the
+  // window framebuffer brings it to the window's size.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const float black[4] = {0, 0, 0, 1};
+  glClearBufferfv(GL_COLOR, 0, black);
+  dirty_ |= kDirtyFramebuffer | kDirtyRaster | kDirtyBlend;
+  boundWidth_ = width;
+  boundHeight_ = height;
 }
 
 HRESULT Device::ValidateParameters(PresentParameters* p) const {
@@ -114,10 +176,23 @@ HRESULT Device::Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorF
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  DeviceFailure().clear();
   glContext_ = SDL_GL_CreateContext(window);
-  if (!glContext_) return D3DERR_NOTAVAILABLE;
+  if (!glContext_) {
+    NoteMissingGl(window);
+    return D3DERR_NOTAVAILABLE;
+  }
   g_currentDevice = nullptr;
-  if (!MakeCurrent() || epoxy_gl_version() < 45 || !CreateGlObjects()) return D3DERR_NOTAVAILABLE;
+  if (!MakeCurrent()) return D3DERR_NOTAVAILABLE;
+  if (epoxy_gl_version() < 45) {
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
+    glContext_ = nullptr;
+    g_currentDevice = nullptr;
+    NoteMissingGl(window);
+    return D3DERR_NOTAVAILABLE;
+  }
+  if (!CreateGlObjects()) return D3DERR_NOTAVAILABLE;
   params_ = p;
   hr = CreateImplicitSurfaces();
   if (Failed(hr)) return hr;
@@ -125,7 +200,7 @@ HRESULT Device::Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorF
   for (int i = 0; i < 256; ++i) gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = uint16_t(i * 257);
   gammaDirty_ = true;
   ResetStates();
-  if (!params_.Windowed) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!params_.Windowed) SetFullScreen(true);
   SDL_GL_SetSwapInterval(params_.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
   *params = params_;
   return D3D_OK;
@@ -216,7 +291,7 @@ HRESULT Device::Reset(PresentParameters* params) {
     return hr;
   }
   if (wasWindowed != (params_.Windowed != 0))
-    SDL_SetWindowFullscreen(window_, params_.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetFullScreen(!params_.Windowed);
   SDL_GL_SetSwapInterval(params_.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
   ResetStates();
   inScene_ = false;
@@ -278,6 +353,7 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
   if (ww <= 0 || wh <= 0) return D3D_OK;
+  FollowWindowSize(ww, wh);
   Rect dst{0, 0, ww, wh};
   if (destRect) {
     dst = *destRect;
@@ -750,11 +826,18 @@ HRESULT Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf
   buffer->reset();
   if (length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
+  // Pre-transformed vertices (2D drawing) stay in memory: their draws merge through the ring.
+  const bool gl = Buffer::IsStatic(usage, pool) && (fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW;
+  if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
+  std::unique_ptr<VertexBuffer> b;
   try {
-    buffer->reset(new VertexBuffer(this, length, usage, fvf, pool));
+    b.reset(new VertexBuffer(this, length, gl ? usage : usage & ~D3DUSAGE_WRITEONLY, fvf, pool));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  b->desc_.Usage = usage;
+  if (gl && !(b->glBuffer_ = CreateGlBuffer(length))) return D3DERR_OUTOFVIDEOMEMORY;
+  *buffer = std::move(b);
   return D3D_OK;
 }
 
@@ -765,11 +848,37 @@ HRESULT Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format
   if (length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH ||
       (format != FMT_INDEX16 && format != FMT_INDEX32))
     return D3DERR_INVALIDCALL;
+  const bool gl = Buffer::IsStatic(usage, pool);
+  if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
+  std::unique_ptr<IndexBuffer> b;
   try {
-    buffer->reset(new IndexBuffer(this, length, usage, format, pool));
+    b.reset(new IndexBuffer(this, length, usage, format, pool));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  if (gl && !(b->glBuffer_ = CreateGlBuffer(length))) return D3DERR_OUTOFVIDEOMEMORY;
+  *buffer = std::move(b);
+  return D3D_OK;
+}
+
+HRESULT Device::CreateVertexDeclaration(const VertexElement* elements,
+                                        std::unique_ptr<VertexDeclaration>* declaration) {
+  if (!declaration) return D3DERR_INVALIDCALL;
+  declaration->reset();
+  if (!elements) return D3DERR_INVALIDCALL;
+  std::vector<VertexElement> list;
+  for (uint32_t i = 0;; ++i) {
+    if (i >= MAXD3DDECLLENGTH) return D3DERR_INVALIDCALL;  // no end marker within the limit
+    const VertexElement& e = elements[i];
+    if (e.Stream == 0xFF) break;
+    if (e.Stream >= kMaxStreams || e.Type >= D3DDECLTYPE_UNUSED || e.Method > D3DDECLMETHOD_LOOKUPPRESAMPLED ||
+        e.Usage > D3DDECLUSAGE_SAMPLE || e.UsageIndex > 15 || (e.Offset & 3))
+      return D3DERR_INVALIDCALL;
+    for (const VertexElement& other : list)
+      if (other.Usage == e.Usage && other.UsageIndex == e.UsageIndex) return D3DERR_INVALIDCALL;
+    list.push_back(e);
+  }
+  declaration->reset(new VertexDeclaration(this, std::move(list), nextDeclarationId_++));
   return D3D_OK;
 }
 
@@ -909,7 +1018,8 @@ void Device::OnTextureGone(BaseTexture* texture) {
 }
 
 void Device::OnBufferGone(Resource* buffer) {
-  if (streamSource_ == buffer) streamSource_ = nullptr;
+  for (auto& stream : streams_)
+    if (stream.buffer == buffer) stream = StreamBinding{};
   if (indices_ == buffer) indices_ = nullptr;
   auto clear = [buffer](DeviceStateSet& s) {
     if (s.streamSource == buffer) s.streamSource = nullptr;
@@ -918,6 +1028,18 @@ void Device::OnBufferGone(Resource* buffer) {
   for (Resource* r : resources_)
     if (auto* block = dynamic_cast<StateBlock*>(r)) clear(block->state_);
   if (recording_) clear(recording_->state_);
+}
+
+void Device::OnDeclarationGone(VertexDeclaration* declaration) {
+  if (declaration_ == declaration) {
+    FlushBatch();
+    declaration_ = nullptr;
+    dirty_ |= kDirtyProgram;
+  }
+  for (Resource* r : resources_)
+    if (auto* block = dynamic_cast<StateBlock*>(r))
+      if (block->state_.declaration == declaration) block->state_.declaration = nullptr;
+  if (recording_ && recording_->state_.declaration == declaration) recording_->state_.declaration = nullptr;
 }
 
 void Device::OnTextureContentChanged() { dirty_ |= kDirtyTextures; }

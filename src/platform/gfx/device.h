@@ -47,6 +47,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -56,8 +57,6 @@
 
 namespace zarvo::gfx {
 
-class VertexShader;  // programmable pipeline: later
-class PixelShader;
 struct ProgramCache;
 struct FixedFunctionKey;
 
@@ -66,6 +65,7 @@ struct DeviceStats {
   uint64_t glDraws = 0;       // GL draws issued (after merging)
   uint64_t primitives = 0;
   uint64_t programsBuilt = 0;
+  uint64_t vertexBytesCopied = 0;  // vertex bytes copied into the ring (static buffers need none)
 };
 
 class Device {
@@ -123,6 +123,10 @@ class Device {
                              std::unique_ptr<VertexBuffer>* buffer);
   HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                             std::unique_ptr<IndexBuffer>* buffer);
+  // elements ends with D3DDECL_END(). Elements a generated program has no input for (blend
+  // weights and indices, tangents, binormals, ...) are for vertex shaders; see
+  // ShaderInputLocation.
+  HRESULT CreateVertexDeclaration(const VertexElement* elements, std::unique_ptr<VertexDeclaration>* declaration);
 
   // Copies between surfaces.
   HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
@@ -152,6 +156,11 @@ class Device {
   HRESULT LightEnable(uint32_t index, int32_t enable);
   HRESULT GetLightEnable(uint32_t index, int32_t* enable) const;
   HRESULT ValidateDevice(uint32_t* passes) const;
+  // User clip planes, (a, b, c, d) keeping points where a x + b y + c z + d >= 0: in world space
+  // for the fixed-function pipeline, in clip space for programs with a vertex shader. Enabled
+  // by the bits of D3DRS_CLIPPLANEENABLE.
+  HRESULT SetClipPlane(uint32_t index, const float* plane);
+  HRESULT GetClipPlane(uint32_t index, float* plane) const;
 
   // State blocks.
   HRESULT BeginStateBlock();
@@ -159,10 +168,33 @@ class Device {
   HRESULT CreateStateBlock(StateBlockType type, std::unique_ptr<StateBlock>* block);
 
   // Vertex input and drawing.
+  // SetFVF and SetVertexDeclaration replace each other, as in Direct3D (GetFVF is 0 while a
+  // declaration is set; the declaration is null while a format is).
   HRESULT SetFVF(uint32_t fvf);
   HRESULT GetFVF(uint32_t* fvf) const;
-  HRESULT SetVertexShader(VertexShader* shader);  // only null (fixed function) for now
+  HRESULT SetVertexDeclaration(VertexDeclaration* declaration);
+  HRESULT GetVertexDeclaration(VertexDeclaration** declaration) const;
+  // Shaders (see ShaderCode in resources.h for what they read and write); null: that half of
+  // the fixed-function pipeline. log receives GL's reasons when the code is refused.
+  HRESULT CreateVertexShader(const ShaderCode& code, std::unique_ptr<VertexShader>* shader, std::string* log = nullptr);
+  HRESULT CreatePixelShader(const ShaderCode& code, std::unique_ptr<PixelShader>* shader, std::string* log = nullptr);
+  HRESULT SetVertexShader(VertexShader* shader);
+  HRESULT GetVertexShader(VertexShader** shader) const;
   HRESULT SetPixelShader(PixelShader* shader);
+  HRESULT GetPixelShader(PixelShader** shader) const;
+  // Constant registers: count vectors of four (floats, ints) or single bools from start.
+  HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
+  HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) const;
+  HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+  HRESULT GetVertexShaderConstantI(uint32_t start, int32_t* data, uint32_t count) const;
+  HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+  HRESULT GetVertexShaderConstantB(uint32_t start, int32_t* data, uint32_t count) const;
+  HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
+  HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) const;
+  HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+  HRESULT GetPixelShaderConstantI(uint32_t start, int32_t* data, uint32_t count) const;
+  HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+  HRESULT GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t count) const;
   HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
   HRESULT GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset, uint32_t* stride) const;
   HRESULT SetIndices(IndexBuffer* buffer);
@@ -186,6 +218,13 @@ class Device {
 
   // Size of one vertex of a flexible vertex format (0 when the format is invalid).
   static uint32_t VertexSize(uint32_t fvf);
+  // The declaration equivalent to a flexible vertex format, end marker included (false when
+  // the format is invalid).
+  static bool DeclarationFromFvf(uint32_t fvf, std::vector<VertexElement>* elements);
+  // The shader input location an element of this usage feeds: position 0, normal 1, point size
+  // 2, colours 3 and 4, texture coordinates 0-7 at 5-12, blend weights 13, blend indices 14,
+  // tangent 15, binormal 12 (shared with texture coordinates 7); -1 for the others.
+  static int ShaderInputLocation(uint32_t usage, uint32_t usageIndex);
 
   // Whether a surface of this device still exists at that address (the back buffer, the
   // automatic depth-stencil surface, a standalone surface or a texture level). Only compares
@@ -203,6 +242,9 @@ class Device {
   friend class SwapChain;
   friend class VertexBuffer;
   friend class IndexBuffer;
+  friend class Buffer;
+  friend class Shader;
+  friend class VertexDeclaration;
 
   Device();
   HRESULT Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorFlags, PresentParameters* params);
@@ -210,6 +252,8 @@ class Device {
   HRESULT CreateImplicitSurfaces();
   void ResetStates();
   bool MakeCurrent();
+  void FollowWindowSize(int32_t width, int32_t height);
+  void SetFullScreen(bool on);
   void UpdateLoss();
   bool IsRecording() const { return recording_ != nullptr; }
 
@@ -250,14 +294,48 @@ class Device {
   void ApplyState();
   void ApplyTextures();
   void ApplyProgram();
-  void ApplyVertexFormat(uint32_t fvf, uint32_t stride);
   void ApplyUniforms();
   bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
   // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
   void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
                   Surface* fillTarget);
 
+  // GL buffer objects of static vertex and index buffers.
+  uint32_t CreateGlBuffer(uint32_t size);
+  void UploadBuffer(uint32_t buffer, uint32_t offset, uint32_t size, const void* data);
+  void DeleteGlBuffer(uint32_t buffer);
+
   // Drawing (device_draw.cpp).
+  // The current vertex input: from the declaration when one is set, else from the format.
+  struct InputElement {
+    uint8_t location, components, stream;
+    bool bgra;  // D3DCOLOR: bytes B, G, R, A
+    bool normalized, integer;
+    uint32_t glType;
+    uint16_t offset;
+  };
+  struct InputLayout {
+    uint64_t key = ~0ull;  // the format, or a declaration's id above 32 bits
+    std::vector<InputElement> elements;
+    uint32_t streamMask = 0;  // streams the elements read
+    bool pretransformed = false, hasNormal = false, hasPointSize = false, hasDiffuse = false,
+         hasSpecular = false;
+    uint8_t texCount = 0;
+    uint8_t texSize[8] = {};
+  };
+  const InputLayout& CurrentLayout();
+  static void LayoutFromFvf(uint32_t fvf, InputLayout* layout);
+  static void LayoutFromDeclaration(const VertexDeclaration& declaration, InputLayout* layout);
+  // Whether a draw can go through the ring and its merging: stream 0 only, from memory (not a
+  // static buffer unless pre-transformed), by a flexible vertex format.
+  bool DrawsThroughRing(const Buffer* indices) const;
+  // Draws straight from GL buffers; streams and indices that live only in memory are copied to
+  // the rings first. userData: DrawPrimitiveUP's vertices (stream 0), else the streams set.
+  HRESULT DrawDirect(PrimitiveType type, uint32_t primitiveCount, int32_t baseVertex, uint32_t firstVertex,
+                     uint32_t vertexCount, uint32_t startIndex, const uint8_t* userData = nullptr,
+                     uint32_t userStride = 0, const void* userIndices = nullptr, bool userIndices32 = false);
+  void ApplyLayout(const InputLayout& layout);
+  void NoteDrawMode(uint32_t glMode);
   HRESULT AppendDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t vertexCount,
                      uint32_t stride, const void* indices, bool indices32, uint32_t indexBias);
   bool ReserveRing(size_t vertexBytes, size_t indexBytes);
@@ -279,6 +357,23 @@ class Device {
   void OnSurfaceGone(Surface* surface);
   void OnTextureGone(BaseTexture* texture);
   void OnBufferGone(Resource* buffer);
+  void OnDeclarationGone(VertexDeclaration* declaration);
+  void OnShaderGone(Shader* shader);
+  void DeleteGlProgram(uint32_t program);
+  HRESULT CreateShader(const ShaderCode& code, bool vertex, uint32_t* program, std::string* log);
+  // The constant registers of one stage, as the uniform block holds them.
+  struct ShaderConstants {
+    uint32_t floatCount;
+    std::vector<float> f;     // floatCount x 4
+    std::array<int32_t, 16 * 4> i{};
+    std::array<int32_t, 16> b{};
+    bool dirty = true;
+  };
+  HRESULT SetConstants(ShaderConstants& c, uint32_t kind, uint32_t start, const void* data, uint32_t count);
+  HRESULT GetConstants(const ShaderConstants& c, uint32_t kind, uint32_t start, void* data, uint32_t count) const;
+  void UploadConstants(ShaderConstants& c, uint32_t binding);
+  // Binds the pipeline of the shaders set, their missing half built from the fixed-function key.
+  void ApplyShaderPipeline(const FixedFunctionKey& key);
   void OnTextureContentChanged();
 
   // State recording and capture (device_state.cpp).
@@ -313,6 +408,8 @@ class Device {
   std::array<BaseTexture*, kMaxSamplers> textures_{};
   std::array<Matrix, DeviceStateSet::kTransformCount> transforms_{};
   Material material_;
+  std::array<std::array<float, 4>, kMaxClipPlanes> clipPlanes_{};
+  bool pointsDraw_ = false;  // the draw being sent is a point list (point sprites apply)
   struct LightSlot {
     uint32_t index;
     Light light;
@@ -320,14 +417,25 @@ class Device {
   };
   std::vector<LightSlot> lights_;
   uint32_t fvf_ = 0;
+  VertexDeclaration* declaration_ = nullptr;
+  uint32_t nextDeclarationId_ = 1;
+  InputLayout layout_;  // of fvf_ or declaration_, rebuilt when its key changes
   Viewport viewport_;
   Rect scissor_;
-  VertexBuffer* streamSource_ = nullptr;
-  uint32_t streamOffset_ = 0, streamStride_ = 0;
+  struct StreamBinding {
+    VertexBuffer* buffer = nullptr;
+    uint32_t offset = 0, stride = 0;
+  };
+  std::array<StreamBinding, kMaxStreams> streams_{};
   IndexBuffer* indices_ = nullptr;
   Surface* renderTarget_ = nullptr;
   Surface* depthStencil_ = nullptr;
   GammaRamp gamma_;
+  VertexShader* vertexShader_ = nullptr;
+  PixelShader* pixelShader_ = nullptr;
+  uint32_t nextShaderId_ = 1;
+  ShaderConstants vertexConstants_{256, std::vector<float>(256 * 4)};
+  ShaderConstants pixelConstants_{224, std::vector<float>(224 * 4)};
   std::unique_ptr<StateBlock> recording_;
 
   // What must be sent to GL before the next draw.
@@ -352,7 +460,21 @@ class Device {
   // GL objects (names as GL gives them).
   uint32_t drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
   uint32_t vao_ = 0;
-  uint32_t vertexRing_ = 0, indexRing_ = 0, uniformBuffer_ = 0;
+  uint32_t vertexRing_ = 0, indexRing_ = 0;
+  // Uniform blocks are written into a ring and bound by range, so that a block changed between
+  // draws (a world matrix per mesh) never waits for GL to finish reading the last one.
+  uint32_t uniformRing_ = 0;
+  uint8_t* uniformRingPtr_ = nullptr;
+  size_t uniformRingPos_ = 0, uniformAlignment_ = 256;
+  uint32_t uniformSegment_ = 0;
+  std::array<void*, kRingSegments> uniformFences_{};
+  // The last block written for each binding: a block still bound is written again whenever the
+  // ring moves on to a segment, so that none is read from a segment being reused.
+  std::array<std::vector<uint8_t>, 4> uniformBlocks_;
+  void WriteUniforms(uint32_t binding, const void* data, size_t size);
+  void PlaceUniforms(uint32_t binding);
+  uint32_t pipeline_ = 0;
+  bool pipelineBound_ = false;
   uint8_t* vertexRingPtr_ = nullptr;
   uint8_t* indexRingPtr_ = nullptr;
   size_t vertexRingSize_ = 0, indexRingSize_ = 0;
@@ -372,6 +494,9 @@ class Device {
   // the rectangle of a present that covers only part of the window.
   uint32_t frontFbo_ = 0, frontTexture_ = 0;
   int32_t frontWidth_ = 0, frontHeight_ = 0;
+  // The window's size as the GL window framebuffer last took it (see FollowWindowSize).
+  int32_t boundWidth_ = 0, boundHeight_ = 0;
+  int windowedX_ = 0, windowedY_ = 0;  // where the window was before it went full screen
   Format frontFormat_ = FMT_UNKNOWN;  // the back buffer format the front texture was made like
   // The window shows frontSource_ of the back buffer as it is now; the kept front image (what
   // GetFrontBufferData reads and a partial present keeps around its rectangle) is brought up
@@ -384,7 +509,8 @@ class Device {
   bool bgraBackBuffer_ = false;
   std::unique_ptr<ProgramCache> programs_;
   uint32_t currentProgram_ = 0;
-  uint32_t vaoFvf_ = ~0u, vaoStride_ = 0;
+  uint64_t vaoLayout_ = ~0ull;  // the layout key the vertex array's attributes describe
+  uint32_t vaoElementBuffer_ = 0;
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;
   int32_t boundFboColorFace_ = -1;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/gfx/device.h"
 
@@ -58,11 +59,139 @@ uint32_t Device::VertexSize(uint32_t fvf) {
   return size;
 }
 
+bool Device::DeclarationFromFvf(uint32_t fvf, std::vector<VertexElement>* elements) {
+  if (!elements || VertexSize(fvf) == 0) return false;
+  elements->clear();
+  uint16_t offset = 0;
+  auto add = [&](uint8_t type, uint8_t usage, uint8_t index, uint16_t bytes) {
+    elements->push_back(VertexElement{0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index});
+    offset = uint16_t(offset + bytes);
+  };
+  const uint32_t position = fvf & D3DFVF_POSITION_MASK;
+  if (position == D3DFVF_XYZRHW) {
+    add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 16);
+  } else if (position == D3DFVF_XYZW) {
+    add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0, 16);
+  } else if (position) {
+    add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12);
+    uint32_t betas = position >= D3DFVF_XYZB1 ? (position - D3DFVF_XYZ) / 2 : 0;
+    const bool lastIndices = betas > 0 && (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR));
+    const uint32_t weights = lastIndices ? betas - 1 : betas;
+    if (weights) add(uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0, uint16_t(weights * 4));
+    if (lastIndices)
+      add(fvf & D3DFVF_LASTBETA_UBYTE4 ? D3DDECLTYPE_UBYTE4 : D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_BLENDINDICES, 0, 4);
+  }
+  if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12);
+  if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0, 4);
+  if (fvf & D3DFVF_DIFFUSE) add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0, 4);
+  if (fvf & D3DFVF_SPECULAR) add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1, 4);
+  const uint32_t count = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+  static const uint8_t kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT1};
+  static const uint16_t kBytes[4] = {8, 12, 16, 4};
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t f = (fvf >> (16 + 2 * i)) & 3;
+    add(kTypes[f], D3DDECLUSAGE_TEXCOORD, uint8_t(i), kBytes[f]);
+  }
+  elements->push_back(D3DDECL_END());
+  return true;
+}
+
+int Device::ShaderInputLocation(uint32_t usage, uint32_t index) {
+  switch (usage) {
+    case D3DDECLUSAGE_POSITION:
+    case D3DDECLUSAGE_POSITIONT: return index == 0 ? 0 : -1;
+    case D3DDECLUSAGE_NORMAL: return index == 0 ? 1 : -1;
+    case D3DDECLUSAGE_PSIZE: return index == 0 ? 2 : -1;
+    case D3DDECLUSAGE_COLOR: return index <= 1 ? 3 + int(index) : -1;
+    case D3DDECLUSAGE_TEXCOORD: return index <= 7 ? 5 + int(index) : -1;
+    case D3DDECLUSAGE_BLENDWEIGHT: return index == 0 ? 13 : -1;
+    case D3DDECLUSAGE_BLENDINDICES: return index == 0 ? 14 : -1;
+    case D3DDECLUSAGE_TANGENT: return index == 0 ? 15 : -1;
+    case D3DDECLUSAGE_BINORMAL: return index == 0 ? 12 : -1;
+    default: return -1;
+  }
+}
+
+void Device::LayoutFromDeclaration(const VertexDeclaration& declaration, InputLayout* layout) {
+  *layout = InputLayout{};
+  layout->key = (uint64_t(declaration.Id()) << 32) | 0xFFFFFFFFu;
+  for (const VertexElement& e : declaration.Elements()) {
+    const int location = ShaderInputLocation(e.Usage, e.UsageIndex);
+    if (location < 0) continue;  // nothing reads it
+    InputElement in{uint8_t(location), 4, uint8_t(e.Stream), false, false, false, GL_FLOAT, e.Offset};
+    switch (e.Type) {
+      case D3DDECLTYPE_FLOAT1: case D3DDECLTYPE_FLOAT2: case D3DDECLTYPE_FLOAT3: case D3DDECLTYPE_FLOAT4:
+        in.components = uint8_t(e.Type - D3DDECLTYPE_FLOAT1 + 1);
+        break;
+      case D3DDECLTYPE_D3DCOLOR: in.bgra = in.normalized = true; in.glType = GL_UNSIGNED_BYTE; break;
+      case D3DDECLTYPE_UBYTE4: in.glType = GL_UNSIGNED_BYTE; break;
+      case D3DDECLTYPE_UBYTE4N: in.glType = GL_UNSIGNED_BYTE; in.normalized = true; break;
+      case D3DDECLTYPE_SHORT2: in.glType = GL_SHORT; in.components = 2; break;
+      case D3DDECLTYPE_SHORT4: in.glType = GL_SHORT; break;
+      case D3DDECLTYPE_SHORT2N: in.glType = GL_SHORT; in.components = 2; in.normalized = true; break;
+      case D3DDECLTYPE_SHORT4N: in.glType = GL_SHORT; in.normalized = true; break;
+      case D3DDECLTYPE_USHORT2N: in.glType = GL_UNSIGNED_SHORT; in.components = 2; in.normalized = true; break;
+      case D3DDECLTYPE_USHORT4N: in.glType = GL_UNSIGNED_SHORT; in.normalized = true; break;
+      case D3DDECLTYPE_UDEC3: in.glType = GL_UNSIGNED_INT_2_10_10_10_REV; break;
+      case D3DDECLTYPE_DEC3N: in.glType = GL_INT_2_10_10_10_REV; in.normalized = true; break;
+      case D3DDECLTYPE_FLOAT16_2: in.glType = GL_HALF_FLOAT; in.components = 2; break;
+      case D3DDECLTYPE_FLOAT16_4: in.glType = GL_HALF_FLOAT; break;
+      default: continue;
+    }
+    layout->elements.push_back(in);
+    layout->streamMask |= 1u << e.Stream;
+    if (e.Usage == D3DDECLUSAGE_POSITIONT) layout->pretransformed = true;
+    if (location == 1) layout->hasNormal = true;
+    if (location == 2) layout->hasPointSize = true;
+    if (location == 3) layout->hasDiffuse = true;
+    if (location == 4) layout->hasSpecular = true;
+    if (e.Usage == D3DDECLUSAGE_TEXCOORD) {
+      layout->texCount = std::max(layout->texCount, uint8_t(e.UsageIndex + 1));
+      layout->texSize[e.UsageIndex] = in.bgra ? 4 : in.components;
+    }
+  }
+  for (uint8_t i = 0; i < layout->texCount; ++i)
+    if (!layout->texSize[i]) layout->texSize[i] = 2;  // not in the stream: GL's default (0, 0, 0, 1)
+}
+
+void Device::LayoutFromFvf(uint32_t fvf, InputLayout* layout) {
+  std::vector<VertexElement> elements;
+  *layout = InputLayout{};
+  if (!DeclarationFromFvf(fvf, &elements)) {
+    layout->key = fvf;
+    return;
+  }
+  elements.pop_back();
+  VertexDeclaration declaration(nullptr, std::move(elements), 0);
+  LayoutFromDeclaration(declaration, layout);
+  layout->key = fvf;
+}
+
+const Device::InputLayout& Device::CurrentLayout() {
+  const uint64_t key = declaration_ ? (uint64_t(declaration_->Id()) << 32) | 0xFFFFFFFFu : fvf_;
+  if (layout_.key != key) {
+    if (declaration_)
+      LayoutFromDeclaration(*declaration_, &layout_);
+    else
+      LayoutFromFvf(fvf_, &layout_);
+  }
+  return layout_;
+}
+
+bool Device::DrawsThroughRing(const Buffer* indices) const {
+  const VertexBuffer* vb = streams_[0].buffer;
+  if (declaration_ || !vb || !vb->Data() || (indices && !indices->Data())) return false;
+  return !vb->GlBuffer() || (fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+}
+
 HRESULT Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertexData,
                                 uint32_t stride) {
   PrimitiveShape shape;
   if (!vertexData || !Shape(type, primitiveCount, &shape)) return D3DERR_INVALIDCALL;
   if (primitiveCount == 0) return D3D_OK;
+  if (declaration_)
+    return DrawDirect(type, primitiveCount, 0, 0, shape.sourceCount, ~0u, static_cast<const uint8_t*>(vertexData),
+                      stride);
   return AppendDraw(type, primitiveCount, static_cast<const uint8_t*>(vertexData), shape.sourceCount, stride,
                     nullptr, false, 0);
 }
@@ -75,6 +204,9 @@ HRESULT Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, ui
       (indexFormat != FMT_INDEX16 && indexFormat != FMT_INDEX32) || numVertices == 0)
     return D3DERR_INVALIDCALL;
   if (primitiveCount == 0) return D3D_OK;
+  if (declaration_)
+    return DrawDirect(type, primitiveCount, 0, minIndex, numVertices, 0, static_cast<const uint8_t*>(vertexData),
+                      stride, indexData, indexFormat == FMT_INDEX32);
   const auto* vertices = static_cast<const uint8_t*>(vertexData) + size_t(minIndex) * stride;
   return AppendDraw(type, primitiveCount, vertices, numVertices, stride, indexData, indexFormat == FMT_INDEX32,
                     minIndex);
@@ -82,31 +214,165 @@ HRESULT Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, ui
 
 HRESULT Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
   PrimitiveShape shape;
-  if (!streamSource_ || streamStride_ == 0 || !Shape(type, primitiveCount, &shape)) return D3DERR_INVALIDCALL;
+  const StreamBinding& s0 = streams_[0];
+  if (!Shape(type, primitiveCount, &shape)) return D3DERR_INVALIDCALL;
   if (primitiveCount == 0) return D3D_OK;
   if (primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
-  const uint64_t end = uint64_t(streamOffset_) + (uint64_t(startVertex) + shape.sourceCount) * streamStride_;
-  if (end > streamSource_->Size()) return D3DERR_INVALIDCALL;
-  const uint8_t* vertices = streamSource_->Data() + streamOffset_ + size_t(startVertex) * streamStride_;
-  return AppendDraw(type, primitiveCount, vertices, shape.sourceCount, streamStride_, nullptr, false, 0);
+  if (!DrawsThroughRing(nullptr)) return DrawDirect(type, primitiveCount, 0, startVertex, shape.sourceCount, ~0u);
+  if (s0.stride == 0) return D3DERR_INVALIDCALL;
+  const uint64_t end = uint64_t(s0.offset) + (uint64_t(startVertex) + shape.sourceCount) * s0.stride;
+  if (end > s0.buffer->Size()) return D3DERR_INVALIDCALL;
+  const uint8_t* vertices = s0.buffer->Data() + s0.offset + size_t(startVertex) * s0.stride;
+  return AppendDraw(type, primitiveCount, vertices, shape.sourceCount, s0.stride, nullptr, false, 0);
 }
 
 HRESULT Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex,
                                      uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount) {
   PrimitiveShape shape;
-  if (!streamSource_ || !indices_ || streamStride_ == 0 || numVertices == 0 || !Shape(type, primitiveCount, &shape))
-    return D3DERR_INVALIDCALL;
+  if (!indices_ || numVertices == 0 || !Shape(type, primitiveCount, &shape)) return D3DERR_INVALIDCALL;
   if (primitiveCount == 0) return D3D_OK;
   if (primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
   const uint32_t indexSize = indices_->Is32Bit() ? 4 : 2;
   if ((uint64_t(startIndex) + shape.sourceCount) * indexSize > indices_->Size()) return D3DERR_INVALIDCALL;
   const int64_t first = int64_t(baseVertexIndex) + int64_t(minIndex);
   if (first < 0) return D3DERR_INVALIDCALL;
-  const uint64_t end = uint64_t(streamOffset_) + (uint64_t(first) + numVertices) * streamStride_;
-  if (end > streamSource_->Size()) return D3DERR_INVALIDCALL;
-  const uint8_t* vertices = streamSource_->Data() + streamOffset_ + size_t(first) * streamStride_;
-  return AppendDraw(type, primitiveCount, vertices, numVertices, streamStride_,
+  if (!DrawsThroughRing(indices_))
+    return DrawDirect(type, primitiveCount, baseVertexIndex, minIndex, numVertices, startIndex);
+  const StreamBinding& s0 = streams_[0];
+  if (s0.stride == 0) return D3DERR_INVALIDCALL;
+  const uint64_t end = uint64_t(s0.offset) + (uint64_t(first) + numVertices) * s0.stride;
+  if (end > s0.buffer->Size()) return D3DERR_INVALIDCALL;
+  const uint8_t* vertices = s0.buffer->Data() + s0.offset + size_t(first) * s0.stride;
+  return AppendDraw(type, primitiveCount, vertices, numVertices, s0.stride,
                     indices_->Data() + size_t(startIndex) * indexSize, indices_->Is32Bit(), minIndex);
+}
+
+HRESULT Device::DrawDirect(PrimitiveType type, uint32_t primitiveCount, int32_t baseVertex, uint32_t firstVertex,
+                           uint32_t vertexCount, uint32_t startIndex, const uint8_t* userData, uint32_t userStride,
+                           const void* userIndices, bool userIndices32) {
+  PrimitiveShape shape;
+  if (!Shape(type, primitiveCount, &shape) || primitiveCount > kMaxPrimitives || vertexCount > 0xFFFFFF)
+    return D3DERR_INVALIDCALL;
+  const bool indexed = startIndex != ~0u;
+  const InputLayout& layout = CurrentLayout();
+  if (layout.elements.empty() || !vertexRingPtr_ || !MakeCurrent()) return D3DERR_INVALIDCALL;
+  // Vertices the draw may read: [rangeStart, rangeStart + vertexCount) of every stream.
+  const int64_t rangeStart = indexed ? int64_t(baseVertex) + firstVertex : int64_t(firstVertex);
+  if (rangeStart < 0) return D3DERR_INVALIDCALL;
+  struct Source {
+    const uint8_t* memory;
+    uint32_t glBuffer, offset, stride;
+  };
+  std::array<Source, kMaxStreams> sources{};
+  bool allGl = true;
+  size_t copyBytes = 0;
+  for (uint32_t s = 0; s < kMaxStreams; ++s) {
+    if (!(layout.streamMask & (1u << s))) continue;
+    Source& src = sources[s];
+    if (userData) {
+      if (s != 0 || userStride == 0) return D3DERR_INVALIDCALL;
+      src = Source{userData, 0, 0, userStride};
+    } else {
+      const StreamBinding& b = streams_[s];
+      if (!b.buffer || b.stride == 0 || b.buffer->IsLocked()) return D3DERR_INVALIDCALL;
+      if (uint64_t(b.offset) + (uint64_t(rangeStart) + vertexCount) * b.stride > b.buffer->Size())
+        return D3DERR_INVALIDCALL;
+      src = Source{b.buffer->Data(), b.buffer->GlBuffer(), b.offset, b.stride};
+    }
+    allGl = allGl && src.glBuffer;
+    copyBytes += ((size_t(vertexCount) * src.stride + 3) & ~size_t(3));
+  }
+  const IndexBuffer* ib = indexed && !userIndices ? indices_ : nullptr;
+  const uint32_t indexSize = userIndices ? (userIndices32 ? 4 : 2) : ib && ib->Is32Bit() ? 4 : 2;
+  const uint8_t* indexMemory = nullptr;
+  if (indexed) {
+    if (ib && ib->IsLocked()) return D3DERR_INVALIDCALL;
+    indexMemory = userIndices ? static_cast<const uint8_t*>(userIndices)
+                              : (ib->GlBuffer() ? nullptr : ib->Data() + size_t(startIndex) * indexSize);
+    if (indexMemory) {
+      // Indices read from memory are checked, as the ring path does.
+      for (uint32_t i = 0; i < shape.sourceCount; ++i) {
+        uint32_t v = 0;
+        std::memcpy(&v, indexMemory + size_t(i) * indexSize, indexSize);
+        if (v < firstVertex || v - firstVertex >= vertexCount) return D3DERR_INVALIDCALL;
+      }
+    }
+  }
+  FlushBatch();
+  const size_t indexBytes = indexMemory ? ((size_t(shape.sourceCount) * indexSize + 3) & ~size_t(3)) : 0;
+  if (!allGl || indexBytes) {
+    if (!ReserveRing(allGl ? 0 : copyBytes, indexBytes)) return E_OUTOFMEMORY;
+  }
+  int32_t drawBase = baseVertex;
+  uint32_t drawFirst = firstVertex;
+  std::array<std::pair<uint32_t, size_t>, kMaxStreams> bindings{};  // buffer, offset
+  for (uint32_t s = 0; s < kMaxStreams; ++s) {
+    if (!(layout.streamMask & (1u << s))) continue;
+    const Source& src = sources[s];
+    if (allGl) {
+      bindings[s] = {src.glBuffer, src.offset};
+      continue;
+    }
+    // Every stream goes to the ring, so that all share one base vertex.
+    const size_t position = (vertexRingPos_ + 3) & ~size_t(3);
+    const size_t bytes = size_t(vertexCount) * src.stride;
+    const size_t from = src.offset + size_t(rangeStart) * src.stride;
+    if (src.memory)
+      std::memcpy(vertexRingPtr_ + position, src.memory + from, bytes);
+    else
+      glCopyNamedBufferSubData(src.glBuffer, vertexRing_, GLintptr(from), GLintptr(position), GLsizeiptr(bytes));
+    bindings[s] = {vertexRing_, position};
+    vertexRingPos_ = position + bytes;
+    stats_.vertexBytesCopied += bytes;
+    drawBase = -int32_t(firstVertex);
+    drawFirst = 0;
+  }
+  uint32_t elementBuffer = 0;
+  size_t indexOffset = 0;
+  if (indexed) {
+    if (indexMemory) {
+      indexRingPos_ = (indexRingPos_ + 3) & ~size_t(3);
+      std::memcpy(indexRingPtr_ + indexRingPos_, indexMemory, size_t(shape.sourceCount) * indexSize);
+      elementBuffer = indexRing_;
+      indexOffset = indexRingPos_;
+      indexRingPos_ += indexBytes;
+    } else {
+      elementBuffer = ib->GlBuffer();
+      indexOffset = size_t(startIndex) * indexSize;
+    }
+  }
+  if (renderTarget_ == backBuffer_.get()) SettleFront();
+  NoteDrawMode(shape.mode);
+  if (layout.pretransformed && programTraits_ != VertexTraits{}) {
+    programTraits_ = VertexTraits{};
+    dirty_ |= kDirtyProgram;
+  }
+  ApplyState();
+  ApplyLayout(layout);
+  if (!currentProgram_) return D3D_OK;
+  for (uint32_t s = 0; s < kMaxStreams; ++s) {
+    if (!(layout.streamMask & (1u << s))) continue;
+    const uint32_t stride = userData ? userStride : streams_[s].stride;
+    glVertexArrayVertexBuffer(vao_, s, bindings[s].first, GLintptr(bindings[s].second), GLsizei(stride));
+  }
+  GLenum mode = shape.mode;
+  if (type == D3DPT_LINESTRIP) mode = GL_LINE_STRIP;
+  if (type == D3DPT_TRIANGLESTRIP) mode = GL_TRIANGLE_STRIP;
+  if (type == D3DPT_TRIANGLEFAN) mode = GL_TRIANGLE_FAN;
+  if (indexed) {
+    if (vaoElementBuffer_ != elementBuffer) {
+      glVertexArrayElementBuffer(vao_, elementBuffer);
+      vaoElementBuffer_ = elementBuffer;
+    }
+    glDrawElementsBaseVertex(mode, GLsizei(shape.sourceCount), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(indexOffset), drawBase);
+  } else {
+    glDrawArrays(mode, GLint(drawFirst), GLsizei(shape.sourceCount));
+  }
+  ++stats_.drawCalls;
+  ++stats_.glDraws;
+  stats_.primitives += primitiveCount;
+  return D3D_OK;
 }
 
 bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
@@ -132,6 +398,7 @@ bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
     glNamedBufferStorage(indexRing_, GLsizeiptr(i), nullptr, flags);
     indexRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(indexRing_, 0, GLsizeiptr(i), flags));
     glVertexArrayElementBuffer(vao_, indexRing_);
+    vaoElementBuffer_ = indexRing_;
     vertexRingSize_ = v;
     indexRingSize_ = i;
     vertexRingPos_ = indexRingPos_ = 0;
@@ -184,7 +451,7 @@ void Device::NextRingSegment(size_t& position, uint32_t& segment, size_t segment
 }
 
 void Device::DropRingFences() {
-  for (auto* fences : {&vertexFences_, &indexFences_}) {
+  for (auto* fences : {&vertexFences_, &indexFences_, &uniformFences_}) {
     for (void*& fence : *fences) {
       if (fence) glDeleteSync(static_cast<GLsync>(fence));
       fence = nullptr;
@@ -199,7 +466,8 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
   if (!Shape(type, primitiveCount, &shape) || primitiveCount > kMaxPrimitives || vertexCount > 0xFFFFFF)
     return D3DERR_INVALIDCALL;
   const uint32_t vertexSize = VertexSize(fvf_);
-  if (!(fvf_ & D3DFVF_POSITION_MASK) || vertexSize == 0 || stride < vertexSize) return D3DERR_INVALIDCALL;
+  if (declaration_ || !(fvf_ & D3DFVF_POSITION_MASK) || vertexSize == 0 || stride < vertexSize)
+    return D3DERR_INVALIDCALL;
   if (!vertexRingPtr_) return D3DERR_INVALIDCALL;
 
   const bool merge = batchingEnabled_ && batch_.active && batch_.glMode == shape.mode && batch_.fvf == fvf_ &&
@@ -254,6 +522,7 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
   }
 
   std::memcpy(vertexRingPtr_ + vertexRingPos_, vertices, vertexBytes);
+  stats_.vertexBytesCopied += vertexBytes;
   uint32_t* out = reinterpret_cast<uint32_t*>(indexRingPtr_ + indexRingPos_);
   const uint32_t base = batch_.vertexCount;
   switch (type) {
@@ -321,19 +590,31 @@ HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const ui
   return D3D_OK;
 }
 
+void Device::NoteDrawMode(uint32_t glMode) {
+  const bool points = glMode == GL_POINTS;
+  if (points == pointsDraw_) return;
+  pointsDraw_ = points;
+  dirty_ |= kDirtyProgram;  // points settle pixel-centre ties and take sprites
+}
+
 void Device::FlushBatch() {
   if (!batch_.active) return;
   batch_.active = false;
   if (batch_.indexCount == 0 || !MakeCurrent()) return;
   if (renderTarget_ == backBuffer_.get()) SettleFront();
+  NoteDrawMode(batch_.glMode);
   if ((batch_.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW && batch_.traits != programTraits_) {
     programTraits_ = batch_.traits;
     dirty_ |= kDirtyProgram;
   }
   ApplyState();
-  ApplyVertexFormat(batch_.fvf, batch_.stride);
+  ApplyLayout(CurrentLayout());
   if (!currentProgram_) return;
   glVertexArrayVertexBuffer(vao_, 0, vertexRing_, GLintptr(batch_.vertexStart), GLsizei(batch_.stride));
+  if (vaoElementBuffer_ != indexRing_) {
+    glVertexArrayElementBuffer(vao_, indexRing_);
+    vaoElementBuffer_ = indexRing_;
+  }
   if (batch_.glMode != GL_TRIANGLES) {
     glDrawElements(batch_.glMode, GLsizei(batch_.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(batch_.indexStart));

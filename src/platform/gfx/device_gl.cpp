@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kVertexRingBytes = size_t(16) << 20;  // a frame of 100000 sprites, and some
 constexpr size_t kIndexRingBytes = size_t(4) << 20;
+constexpr size_t kUniformRingBytes = size_t(2) << 20;  // about a thousand draws' blocks
 
 GLenum CompareFunc(uint32_t f) {
   switch (f) {
@@ -109,6 +110,48 @@ void CopyColorValue(const ColorValue& c, float out[4]) {
   out[3] = c.a;
 }
 
+// General 4 x 4 inverse by cofactors; false when the matrix is singular.
+bool Invert(const Matrix& a, Matrix& out) {
+  const float* m = &a.m[0][0];
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  if (det == 0.0f) return false;
+  for (int i = 0; i < 16; ++i) (&out.m[0][0])[i] = inv[i] / det;
+  return true;
+}
+
 // Window-space winding that Direct3D calls clockwise, under the clip convention in use.
 constexpr GLenum kScreenClockwise = GL_CW;
 
@@ -122,6 +165,7 @@ bool Device::CreateGlObjects() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glDisable(GL_DITHER);
+  glEnable(GL_PROGRAM_POINT_SIZE);  // generated programs size points themselves
   glCreateFramebuffers(1, &drawFbo_);
   glCreateFramebuffers(1, &readFbo_);
   glCreateFramebuffers(1, &blitFbo_);
@@ -140,10 +184,17 @@ bool Device::CreateGlObjects() {
   vertexRingSize_ = kVertexRingBytes;
   indexRingSize_ = kIndexRingBytes;
   glVertexArrayElementBuffer(vao_, indexRing_);
+  vaoElementBuffer_ = indexRing_;
 
-  glCreateBuffers(1, &uniformBuffer_);
-  glNamedBufferData(uniformBuffer_, sizeof(FixedFunctionUniforms), nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
+  // Uniform blocks: 0 the fixed-function state, 1 and 2 the shader constant registers, 3 the
+  // clip planes of shaders (see ShaderCode).
+  glCreateBuffers(1, &uniformRing_);
+  glNamedBufferStorage(uniformRing_, GLsizeiptr(kUniformRingBytes), nullptr, flags);
+  uniformRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(uniformRing_, 0, GLsizeiptr(kUniformRingBytes), flags));
+  if (!uniformRingPtr_) return false;
+  GLint alignment = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+  uniformAlignment_ = size_t(std::max(alignment, 16));
 
   glCreateSamplers(GLsizei(kMaxSamplers), samplers_.data());
   glCreateSamplers(1, &presentSampler_);
@@ -178,7 +229,14 @@ void Device::DestroyGlObjects() {
   if (presentProgram_) glDeleteProgram(presentProgram_);
   if (vertexRing_) glUnmapNamedBuffer(vertexRing_);
   if (indexRing_) glUnmapNamedBuffer(indexRing_);
-  const GLuint buffers[] = {vertexRing_, indexRing_, uniformBuffer_};
+  for (auto* map : {&programs_->vertexHalves, &programs_->fragmentHalves}) {
+    for (auto& entry : *map)
+      if (entry.second) glDeleteProgram(entry.second);
+    map->clear();
+  }
+  if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
+  if (uniformRing_) glUnmapNamedBuffer(uniformRing_);
+  const GLuint buffers[] = {vertexRing_, indexRing_, uniformRing_};
   glDeleteBuffers(3, buffers);
   const GLuint fbos[] = {drawFbo_, readFbo_, blitFbo_};
   glDeleteFramebuffers(3, fbos);
@@ -353,8 +411,11 @@ void Device::ApplyState() {
     // the vertices: moved vertices on the top edge would leave the clip volume, and Mesa then
     // clips their draw instead of filling its rectangles.
     constexpr float kTieShift = 1.0f / 256.0f;
-    glViewportIndexedf(0, float(viewport_.X), float(viewport_.Y) - kTieShift, float(viewport_.Width),
-                       float(viewport_.Height));
+    // A vertex shader's positions are Direct3D's: its pixel centres lie half a pixel from GL's,
+    // which the generated programs correct themselves.
+    const float centre = vertexShader_ ? 0.5f : 0.0f;
+    glViewportIndexedf(0, float(viewport_.X) + centre, float(viewport_.Y) + centre - kTieShift,
+                       float(viewport_.Width), float(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
   }
   if (dirty_ & kDirtyBlend) {
@@ -401,6 +462,22 @@ void Device::ApplyState() {
       glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    // Direct3D adds bias + slope scale x the depth slope; GL's units are the smallest step of
+    // the depth format.
+    const float bias = AsFloat(rs[D3DRS_DEPTHBIAS]), slope = AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+    if ((bias != 0.0f || slope != 0.0f) && depthStencil_) {
+      const float steps = depthStencil_->GetFormat() == FMT_D16 || depthStencil_->GetFormat() == FMT_D16_LOCKABLE
+                              ? 65535.0f
+                              : 16777215.0f;
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glEnable(GL_POLYGON_OFFSET_LINE);
+      glEnable(GL_POLYGON_OFFSET_POINT);
+      glPolygonOffset(slope, bias * steps);
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glDisable(GL_POLYGON_OFFSET_LINE);
+      glDisable(GL_POLYGON_OFFSET_POINT);
+    }
   }
   if (dirty_ & kDirtyStencil) {
     if (rs[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->GetFormat() == FMT_D24S8) {
@@ -445,8 +522,7 @@ void Device::ApplyState() {
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
-    const float size = AsFloat(rs[D3DRS_POINTSIZE]);
-    glPointSize(size >= 1.0f && size <= 64.0f ? size : 1.0f);
+
   }
   if (dirty_ & kDirtyProgram) ApplyProgram();
   if (dirty_ & kDirtyUniforms) ApplyUniforms();
@@ -457,17 +533,16 @@ void Device::ApplyState() {
 void Device::ApplyProgram() {
   const auto& rs = renderStates_;
   FixedFunctionKey k;
-  const uint32_t position = fvf_ & D3DFVF_POSITION_MASK;
-  k.pretransformed = position == D3DFVF_XYZRHW;
+  const InputLayout& layout = CurrentLayout();
+  k.pretransformed = layout.pretransformed;
   k.whiteDiffuseRgb = k.pretransformed && programTraits_.whiteDiffuseRgb;
   k.opaqueDiffuse = k.pretransformed && programTraits_.opaqueDiffuse;
   k.affine = k.pretransformed && programTraits_.affine && ReadsVertexColour(k);
-  k.hasNormal = (fvf_ & D3DFVF_NORMAL) != 0;
-  k.hasDiffuse = (fvf_ & D3DFVF_DIFFUSE) != 0;
-  k.hasSpecular = (fvf_ & D3DFVF_SPECULAR) != 0;
-  k.texCount = uint8_t(std::min<uint32_t>((fvf_ & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8));
-  static const uint8_t kSizes[4] = {2, 3, 4, 1};
-  for (int i = 0; i < k.texCount; ++i) k.texSize[i] = kSizes[(fvf_ >> (16 + 2 * i)) & 3];
+  k.hasNormal = layout.hasNormal;
+  k.hasDiffuse = layout.hasDiffuse;
+  k.hasSpecular = layout.hasSpecular;
+  k.texCount = layout.texCount;
+  std::memcpy(k.texSize, layout.texSize, sizeof k.texSize);
   k.flatShading = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
   k.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
   if (rs[D3DRS_ALPHATESTENABLE])
@@ -487,6 +562,11 @@ void Device::ApplyProgram() {
     k.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
     k.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
   }
+  k.clipPlanes = uint8_t(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
+  k.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
+  k.points = pointsDraw_;
+  k.pointSprite = pointsDraw_ && rs[D3DRS_POINTSPRITEENABLE] != 0;
+  k.hasPointSize = layout.hasPointSize;
   if (rs[D3DRS_FOGENABLE]) {
     k.fogEnable = 1;
     k.fogTableMode = uint8_t(rs[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGTABLEMODE] : 0);
@@ -508,9 +588,31 @@ void Device::ApplyProgram() {
     st.alphaArg1 = uint8_t(t[D3DTSS_ALPHAARG1] & 0x3F);
     st.alphaArg2 = uint8_t(t[D3DTSS_ALPHAARG2] & 0x3F);
     st.texCoord = uint8_t(std::min<uint32_t>(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF, 255));
+    const uint32_t texGen = t[D3DTSS_TEXCOORDINDEX] >> 16;
+    st.texGen = uint8_t(texGen <= 4 ? texGen : 0);
+    const uint32_t flags = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+    st.transformCount = uint8_t(std::min<uint32_t>(flags & 0xFF, 4));
+    st.projected = (flags & D3DTTFF_PROJECTED) ? 1 : 0;
+    st.volume = textures_[s] && textures_[s]->GetType() == D3DRTYPE_VOLUMETEXTURE;
     st.resultArg = uint8_t(t[D3DTSS_RESULTARG] & 0x3F);
     st.cube = textures_[s] && textures_[s]->GetType() == D3DRTYPE_CUBETEXTURE;
     st.linearFilter = BlendsTexels(samplerStates_[s]);
+  }
+  for (uint32_t i = 0; i < kMaxClipPlanes; ++i) {
+    if ((k.clipPlanes >> i) & 1 && (!k.pretransformed || vertexShader_))
+      glEnable(GL_CLIP_DISTANCE0 + i);
+    else
+      glDisable(GL_CLIP_DISTANCE0 + i);
+  }
+  glDisable(GL_DEPTH_CLAMP);
+  if (vertexShader_ || pixelShader_) {
+    ApplyShaderPipeline(k);
+    return;
+  }
+  if (pipelineBound_) {
+    glBindProgramPipeline(0);
+    pipelineBound_ = false;
+    currentProgram_ = 0;
   }
   auto found = programs_->programs.find(k);
   GLuint program = 0;
@@ -525,10 +627,7 @@ void Device::ApplyProgram() {
   if (program != currentProgram_) glUseProgram(program);
   currentProgram_ = program;
   // Pre-transformed vertices are not clipped by depth (2D drawing uses z outside 0..1).
-  if (k.pretransformed)
-    glEnable(GL_DEPTH_CLAMP);
-  else
-    glDisable(GL_DEPTH_CLAMP);
+  if (k.pretransformed) glEnable(GL_DEPTH_CLAMP);
 }
 
 void Device::ApplyUniforms() {
@@ -610,7 +709,54 @@ void Device::ApplyUniforms() {
     d.spot[0] = std::cos(l.Theta * 0.5f);
     d.spot[1] = std::cos(l.Phi * 0.5f);
   }
-  glNamedBufferSubData(uniformBuffer_, 0, sizeof(u), &u);
+  for (uint32_t i = 0; i < kMaxTextureStages; ++i) std::memcpy(u.textureMatrix[i], transforms_[2 + i].m, 64);
+  if (vertexShader_) {
+    // Planes are in clip space for vertex shaders, as in Direct3D.
+    WriteUniforms(3, clipPlanes_.data(), kMaxClipPlanes * 16);
+  } else {
+    // A world-space plane q keeps p where p . q >= 0; in view space (p' = p V) that is
+    // p' . (V^-1 q).
+    Matrix inverse;
+    if (Invert(view, inverse)) {
+      for (uint32_t i = 0; i < kMaxClipPlanes; ++i) {
+        const auto& q = clipPlanes_[i];
+        for (int r = 0; r < 4; ++r)
+          u.clipPlanes[i][r] =
+              inverse.m[r][0] * q[0] + inverse.m[r][1] * q[1] + inverse.m[r][2] * q[2] + inverse.m[r][3] * q[3];
+      }
+    }
+  }
+  u.pointParams[0] = AsFloat(renderStates_[D3DRS_POINTSIZE]);
+  u.pointParams[1] = AsFloat(renderStates_[D3DRS_POINTSIZE_MIN]);
+  u.pointParams[2] = std::min(AsFloat(renderStates_[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
+  u.pointParams[3] = float(viewport_.Height);
+  u.pointScale[0] = AsFloat(renderStates_[D3DRS_POINTSCALE_A]);
+  u.pointScale[1] = AsFloat(renderStates_[D3DRS_POINTSCALE_B]);
+  u.pointScale[2] = AsFloat(renderStates_[D3DRS_POINTSCALE_C]);
+  WriteUniforms(0, &u, sizeof(u));
+  UploadConstants(vertexConstants_, 1);
+  UploadConstants(pixelConstants_, 2);
+}
+
+void Device::WriteUniforms(uint32_t binding, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uniformBlocks_[binding].assign(bytes, bytes + size);
+  PlaceUniforms(binding);
+}
+
+void Device::PlaceUniforms(uint32_t binding) {
+  const std::vector<uint8_t>& block = uniformBlocks_[binding];
+  const size_t segmentBytes = kUniformRingBytes / kRingSegments;
+  size_t position = (uniformRingPos_ + uniformAlignment_ - 1) & ~(uniformAlignment_ - 1);
+  if (position + block.size() > (size_t(uniformSegment_) + 1) * segmentBytes) {
+    NextRingSegment(uniformRingPos_, uniformSegment_, segmentBytes, uniformFences_);
+    for (uint32_t other = 0; other < uniformBlocks_.size(); ++other)
+      if (other != binding && !uniformBlocks_[other].empty()) PlaceUniforms(other);
+    position = (uniformRingPos_ + uniformAlignment_ - 1) & ~(uniformAlignment_ - 1);
+  }
+  std::memcpy(uniformRingPtr_ + position, block.data(), block.size());
+  glBindBufferRange(GL_UNIFORM_BUFFER, binding, uniformRing_, GLintptr(position), GLsizeiptr(block.size()));
+  uniformRingPos_ = position + block.size();
 }
 
 void Device::ApplyTextures() {
@@ -651,49 +797,51 @@ void Device::ApplyTextures() {
   samplersBound_ = true;
 }
 
-void Device::ApplyVertexFormat(uint32_t fvf, uint32_t stride) {
-  if (fvf == vaoFvf_) return;
-  vaoFvf_ = fvf;
-  vaoStride_ = stride;
-  for (GLuint i = 0; i < 13; ++i) glDisableVertexArrayAttrib(vao_, i);
-  auto attrib = [this](GLuint location, GLint size, GLenum type, GLboolean normalized, GLuint offset) {
-    glEnableVertexArrayAttrib(vao_, location);
-    glVertexArrayAttribFormat(vao_, location, size, type, normalized, offset);
-    glVertexArrayAttribBinding(vao_, location, 0);
-  };
-  GLuint offset = 0;
-  const uint32_t position = fvf & D3DFVF_POSITION_MASK;
-  if (position == D3DFVF_XYZRHW || position == D3DFVF_XYZW) {
-    attrib(0, 4, GL_FLOAT, GL_FALSE, 0);
-    offset = 16;
-  } else if (position) {
-    attrib(0, 3, GL_FLOAT, GL_FALSE, 0);
-    offset = 12;
-    if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5) offset += 4 * ((position - D3DFVF_XYZ) / 2);
+void Device::ApplyLayout(const InputLayout& layout) {
+  if (layout.key == vaoLayout_) return;
+  vaoLayout_ = layout.key;
+  for (GLuint i = 0; i < 16; ++i) glDisableVertexArrayAttrib(vao_, i);
+  for (const InputElement& e : layout.elements) {
+    glEnableVertexArrayAttrib(vao_, e.location);
+    if (e.integer)
+      glVertexArrayAttribIFormat(vao_, e.location, e.components, e.glType, e.offset);
+    else
+      glVertexArrayAttribFormat(vao_, e.location, e.bgra ? GL_BGRA : e.components, e.glType,
+                                e.normalized ? GL_TRUE : GL_FALSE, e.offset);
+    glVertexArrayAttribBinding(vao_, e.location, e.stream);
   }
-  if (fvf & D3DFVF_NORMAL) {
-    attrib(1, 3, GL_FLOAT, GL_FALSE, offset);
-    offset += 12;
+}
+
+uint32_t Device::CreateGlBuffer(uint32_t size) {
+  if (!MakeCurrent()) return 0;
+  while (glGetError() != GL_NO_ERROR) {
   }
-  if (fvf & D3DFVF_PSIZE) {
-    attrib(2, 1, GL_FLOAT, GL_FALSE, offset);
-    offset += 4;
+  GLuint b = 0;
+  glCreateBuffers(1, &b);
+  glNamedBufferStorage(b, GLsizeiptr(size), nullptr, GL_DYNAMIC_STORAGE_BIT);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteBuffers(1, &b);
+    return 0;
   }
-  if (fvf & D3DFVF_DIFFUSE) {
-    attrib(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offset);
-    offset += 4;
+  return b;
+}
+
+void Device::UploadBuffer(uint32_t buffer, uint32_t offset, uint32_t size, const void* data) {
+  if (!MakeCurrent()) return;
+  FlushBatch();
+  glNamedBufferSubData(buffer, GLintptr(offset), GLsizeiptr(size), data);
+}
+
+void Device::DeleteGlBuffer(uint32_t buffer) {
+  if (!buffer || !MakeCurrent()) return;
+  FlushBatch();
+  if (vaoElementBuffer_ == buffer) {
+    glVertexArrayElementBuffer(vao_, indexRing_);
+    vaoElementBuffer_ = indexRing_;
   }
-  if (fvf & D3DFVF_SPECULAR) {
-    attrib(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offset);
-    offset += 4;
-  }
-  static const GLint kSizes[4] = {2, 3, 4, 1};
-  const uint32_t count = std::min<uint32_t>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
-  for (uint32_t i = 0; i < count; ++i) {
-    const GLint size = kSizes[(fvf >> (16 + 2 * i)) & 3];
-    attrib(5 + i, size, GL_FLOAT, GL_FALSE, offset);
-    offset += GLuint(size) * 4;
-  }
+  for (GLuint i = 0; i < kMaxStreams; ++i) glVertexArrayVertexBuffer(vao_, i, 0, 0, 16);
+  GLuint b = buffer;
+  glDeleteBuffers(1, &b);
 }
 
 bool Device::BlitSurfaces(Surface* source, const Rect& s, Surface* dest, const Rect& d, bool linear) {

@@ -60,8 +60,13 @@ uint32_t Device::RenderStateGroup(uint32_t state) {
     case D3DRS_TWOSIDEDSTENCILMODE: case D3DRS_CCW_STENCILFAIL: case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS: case D3DRS_CCW_STENCILFUNC:
       return kDirtyStencil;
-    case D3DRS_FILLMODE: case D3DRS_CULLMODE: case D3DRS_SCISSORTESTENABLE: case D3DRS_POINTSIZE:
+    case D3DRS_FILLMODE: case D3DRS_CULLMODE: case D3DRS_SCISSORTESTENABLE:
       return kDirtyRaster;
+    case D3DRS_POINTSIZE: case D3DRS_POINTSIZE_MIN: case D3DRS_POINTSIZE_MAX: case D3DRS_POINTSCALE_A:
+    case D3DRS_POINTSCALE_B: case D3DRS_POINTSCALE_C:
+      return kDirtyUniforms;
+    case D3DRS_CLIPPLANEENABLE: case D3DRS_POINTSCALEENABLE: case D3DRS_POINTSPRITEENABLE:
+      return kDirtyProgram;
     case D3DRS_SHADEMODE: case D3DRS_ALPHATESTENABLE: case D3DRS_ALPHAFUNC: case D3DRS_SPECULARENABLE:
     case D3DRS_LIGHTING: case D3DRS_COLORVERTEX: case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE: case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE:
@@ -144,10 +149,11 @@ void Device::ResetStates() {
   textures_.fill(nullptr);
   for (auto& m : transforms_) m = Matrix{};
   material_ = Material{};
+  for (auto& plane : clipPlanes_) plane.fill(0.0f);
   lights_.clear();
   fvf_ = 0;
-  streamSource_ = nullptr;
-  streamOffset_ = streamStride_ = 0;
+  declaration_ = nullptr;
+  streams_.fill(StreamBinding{});
   indices_ = nullptr;
   renderTarget_ = backBuffer_.get();
   depthStencil_ = params_.EnableAutoDepthStencil ? autoDepthStencil_.get() : nullptr;
@@ -190,7 +196,7 @@ HRESULT Device::SetTextureStageState(uint32_t stage, TextureStageStateType type,
   switch (type) {
     case D3DTSS_COLOROP: case D3DTSS_COLORARG1: case D3DTSS_COLORARG2: case D3DTSS_ALPHAOP:
     case D3DTSS_ALPHAARG1: case D3DTSS_ALPHAARG2: case D3DTSS_TEXCOORDINDEX: case D3DTSS_COLORARG0:
-    case D3DTSS_ALPHAARG0: case D3DTSS_RESULTARG:
+    case D3DTSS_ALPHAARG0: case D3DTSS_RESULTARG: case D3DTSS_TEXTURETRANSFORMFLAGS:
       group = kDirtyProgram;
       break;
     case D3DTSS_CONSTANT:
@@ -378,6 +384,20 @@ HRESULT Device::GetLightEnable(uint32_t index, int32_t* enable) const {
   return D3DERR_INVALIDCALL;
 }
 
+HRESULT Device::SetClipPlane(uint32_t index, const float* plane) {
+  if (index >= kMaxClipPlanes || !plane) return D3DERR_INVALIDCALL;
+  FlushBatch();
+  std::memcpy(clipPlanes_[index].data(), plane, 4 * sizeof(float));
+  dirty_ |= kDirtyUniforms;
+  return D3D_OK;
+}
+
+HRESULT Device::GetClipPlane(uint32_t index, float* plane) const {
+  if (index >= kMaxClipPlanes || !plane) return D3DERR_INVALIDCALL;
+  std::memcpy(plane, clipPlanes_[index].data(), 4 * sizeof(float));
+  return D3D_OK;
+}
+
 HRESULT Device::ValidateDevice(uint32_t* passes) const {
   if (!passes) return D3DERR_INVALIDCALL;
   *passes = 1;
@@ -388,11 +408,13 @@ HRESULT Device::SetFVF(uint32_t fvf) {
   if (IsRecording()) {
     recording_->state_.fvf = fvf;
     recording_->state_.fvfSet = true;
+    recording_->state_.declarationSet = false;
     return D3D_OK;
   }
-  if (fvf == fvf_) return D3D_OK;
+  if (fvf == fvf_ && !declaration_) return D3D_OK;
   FlushBatch();
   fvf_ = fvf;
+  declaration_ = nullptr;
   dirty_ |= kDirtyProgram;
   return D3D_OK;
 }
@@ -403,30 +425,49 @@ HRESULT Device::GetFVF(uint32_t* fvf) const {
   return D3D_OK;
 }
 
-HRESULT Device::SetVertexShader(VertexShader* shader) { return shader ? D3DERR_INVALIDCALL : D3D_OK; }
-
-HRESULT Device::SetPixelShader(PixelShader* shader) { return shader ? D3DERR_INVALIDCALL : D3D_OK; }
-
 HRESULT Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
-  if (stream != 0 || (buffer && buffer->GetDevice() != this) || stride > 255 * 4) return D3DERR_INVALIDCALL;
+  if (stream >= kMaxStreams || (buffer && buffer->GetDevice() != this) || stride > 255 * 4 || (offset & 3))
+    return D3DERR_INVALIDCALL;
   if (IsRecording()) {
+    if (stream != 0) return D3D_OK;  // state blocks keep stream 0
     recording_->state_.streamSource = buffer;
     recording_->state_.streamOffset = offset;
     recording_->state_.streamStride = stride;
     recording_->state_.streamSet = true;
     return D3D_OK;
   }
-  streamSource_ = buffer;
-  streamOffset_ = offset;
-  streamStride_ = stride;
+  // Merged draws copied their vertices already; nothing to flush.
+  streams_[stream] = StreamBinding{buffer, offset, stride};
   return D3D_OK;
 }
 
 HRESULT Device::GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset, uint32_t* stride) const {
-  if (stream != 0 || !buffer || !offset || !stride) return D3DERR_INVALIDCALL;
-  *buffer = streamSource_;
-  *offset = streamOffset_;
-  *stride = streamStride_;
+  if (stream >= kMaxStreams || !buffer || !offset || !stride) return D3DERR_INVALIDCALL;
+  *buffer = streams_[stream].buffer;
+  *offset = streams_[stream].offset;
+  *stride = streams_[stream].stride;
+  return D3D_OK;
+}
+
+HRESULT Device::SetVertexDeclaration(VertexDeclaration* declaration) {
+  if (declaration && declaration->GetDevice() != this) return D3DERR_INVALIDCALL;
+  if (IsRecording()) {
+    recording_->state_.declaration = declaration;
+    recording_->state_.declarationSet = true;
+    if (declaration) recording_->state_.fvfSet = false;
+    return D3D_OK;
+  }
+  if (declaration == declaration_ && (declaration || fvf_ == 0)) return D3D_OK;
+  FlushBatch();
+  declaration_ = declaration;
+  if (declaration) fvf_ = 0;
+  dirty_ |= kDirtyProgram;
+  return D3D_OK;
+}
+
+HRESULT Device::GetVertexDeclaration(VertexDeclaration** declaration) const {
+  if (!declaration) return D3DERR_INVALIDCALL;
+  *declaration = declaration_;
   return D3D_OK;
 }
 
@@ -483,6 +524,7 @@ void Device::MarkAll(DeviceStateSet& set, StateBlockType type) {
     for (auto& s : set.samplerStateSet) s.set();
     set.textureSet.set();
     set.fvfSet = set.viewportSet = set.materialSet = set.streamSet = set.indicesSet = set.scissorSet = true;
+    set.declarationSet = true;
     set.transformSet.set();
     return;
   }
@@ -501,7 +543,7 @@ void Device::MarkAll(DeviceStateSet& set, StateBlockType type) {
     s.set(D3DTSS_TEXCOORDINDEX);
     s.set(D3DTSS_TEXTURETRANSFORMFLAGS);
   }
-  set.fvfSet = true;
+  set.fvfSet = set.declarationSet = true;
 }
 
 void Device::CaptureInto(DeviceStateSet& set) const {
@@ -516,14 +558,15 @@ void Device::CaptureInto(DeviceStateSet& set) const {
     if (set.textureSet.test(s)) set.textures[s] = textures_[s];
   }
   if (set.fvfSet) set.fvf = fvf_;
+  if (set.declarationSet) set.declaration = declaration_;
   if (set.viewportSet) set.viewport = viewport_;
   if (set.materialSet) set.material = material_;
   for (size_t i = 0; i < set.transforms.size(); ++i)
     if (set.transformSet.test(i)) set.transforms[i] = transforms_[i];
   if (set.streamSet) {
-    set.streamSource = streamSource_;
-    set.streamOffset = streamOffset_;
-    set.streamStride = streamStride_;
+    set.streamSource = streams_[0].buffer;
+    set.streamOffset = streams_[0].offset;
+    set.streamStride = streams_[0].stride;
   }
   if (set.indicesSet) set.indices = indices_;
   if (set.scissorSet) set.scissor = scissor_;
@@ -540,7 +583,8 @@ void Device::ApplyFrom(const DeviceStateSet& set) {
       if (set.samplerStateSet[s].test(i)) SetSamplerState(s, SamplerStateType(i), set.samplerStates[s][i]);
     if (set.textureSet.test(s)) SetTexture(s, set.textures[s]);
   }
-  if (set.fvfSet) SetFVF(set.fvf);
+  if (set.declarationSet && set.declaration) SetVertexDeclaration(set.declaration);
+  else if (set.fvfSet) SetFVF(set.fvf);
   if (set.viewportSet) SetViewport(&set.viewport);
   if (set.materialSet) SetMaterial(&set.material);
   static const TransformStateType kSlots[DeviceStateSet::kTransformCount] = {

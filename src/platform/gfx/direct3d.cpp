@@ -149,7 +149,15 @@ HRESULT Direct3D::GetDeviceCaps(uint32_t adapter, DeviceType type, DeviceCaps* c
   c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_DRAWPRIMITIVES2EX;
   c.ZCmpCaps = c.AlphaCmpCaps = 0xFF;  // every compare function
   c.SrcBlendCaps = c.DestBlendCaps = 0x3FFF;
-  c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
+  c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_PROJECTED |
+                  D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
+  c.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
+                 D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
+  c.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
+                        D3DPMISCCAPS_CLIPPLANESCALEDPOINTS;
+  c.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                           D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
+  c.MaxUserClipPlanes = kMaxClipPlanes;
   c.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                         D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
   c.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
@@ -162,17 +170,24 @@ HRESULT Direct3D::GetDeviceCaps(uint32_t adapter, DeviceType type, DeviceCaps* c
   c.GuardBandLeft = c.GuardBandTop = -8192.0f;
   c.GuardBandRight = c.GuardBandBottom = 8192.0f;
   c.StencilCaps = 0xFF;
-  c.FVFCaps = 8;  // texture coordinate sets
+  c.FVFCaps = 8 | D3DFVFCAPS_PSIZE;  // texture coordinate sets, per-vertex point size
+  c.DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N | D3DDTCAPS_SHORT4N | D3DDTCAPS_USHORT2N |
+                D3DDTCAPS_USHORT4N | D3DDTCAPS_UDEC3 | D3DDTCAPS_DEC3N | D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
   c.TextureOpCaps = 0x03FFFFFF;
   c.MaxTextureBlendStages = kMaxTextureStages;
   c.MaxSimultaneousTextures = kMaxTextureStages;
   c.MaxActiveLights = 8;
-  c.MaxPointSize = 64.0f;
+  c.MaxPointSize = 255.0f;  // GL's aliased point size range
   c.MaxPrimitiveCount = 0xFFFFF;
-  c.MaxVertexIndex = 0xFFFFFF;
-  c.MaxStreams = 1;
+  // Shared vertex buffers are sized from this: a million vertices keeps them tens of megabytes.
+  c.MaxVertexIndex = 0xFFFFF;
+  c.MaxStreams = kMaxStreams;
   c.MaxStreamStride = 255;
   c.NumSimultaneousRTs = 1;
+  c.VertexShaderVersion = D3DVS_VERSION(3, 0);
+  c.PixelShaderVersion = D3DPS_VERSION(3, 0);
+  c.MaxVertexShaderConst = 256;
+  c.PixelShader1xMaxValue = 65504.0f;
   *caps = c;
   return D3D_OK;
 }

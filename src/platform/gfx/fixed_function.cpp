@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ layout(std140, binding = 0) uniform FixedFunction {
   vec4 fogColor;
   vec4 materialPower;
   LightData lights[8];
+  mat4 textureMatrix[8];
+  vec4 clipPlanes[6];
+  vec4 pointParams;
+  vec4 pointScale;
 };
 )";
 
@@ -39,6 +44,30 @@ std::string PadTexCoord(int size, const std::string& name) {
     default: return "vec4(" + name + ", 0.0, 1.0)";
   }
 }
+
+// Direct3D's padding of a coordinate set before a texture transform: a 1 after the last
+// component, zeros beyond.
+std::string PadForTransform(int size, const std::string& name) {
+  switch (size) {
+    case 1: return "vec4(" + name + ", 1.0, 0.0, 0.0)";
+    case 3: return "vec4(" + name + ", 1.0)";
+    case 4: return name;
+    default: return "vec4(" + name + ", 1.0, 0.0)";
+  }
+}
+
+// Stages that take part: up to the first disabled one.
+int ActiveStages(const FixedFunctionKey& k) {
+  int active = 0;
+  while (active < int(kMaxTextureStages) && k.stages[active].colorOp != D3DTOP_DISABLE &&
+         k.stages[active].colorOp != 0)
+    ++active;
+  return active;
+}
+
+// Varying locations shared with programs' own vertex shaders: colours 0 and 1, fog 2, texture
+// coordinates from 3.
+std::string Location(int location) { return "layout(location = " + std::to_string(location) + ") "; }
 
 // Material colour for a lighting source: the vertex colour when asked for and present.
 std::string MaterialSource(const FixedFunctionKey& k, uint8_t source, const char* material) {
@@ -175,18 +204,27 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
   s += kUniformBlock;
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
+  const int active = ActiveStages(k);
   s += "layout(location = 0) in vec4 inPosition;\n";
   if (k.hasNormal) s += "layout(location = 1) in vec3 inNormal;\n";
+  if (k.hasPointSize) s += "layout(location = 2) in float inPointSize;\n";
   if (k.hasDiffuse) s += "layout(location = 3) in vec4 inDiffuse;\n";
   if (k.hasSpecular) s += "layout(location = 4) in vec4 inSpecular;\n";
   for (int i = 0; i < k.texCount; ++i)
     s += "layout(location = " + std::to_string(5 + i) + ") in " + kTexVecType[k.texSize[i]] + " inTex" +
          std::to_string(i) + ";\n";
-  s += colour + "out vec4 vDiffuse;\n" + colour + "out vec4 vSpecular;\n";
-  for (int i = 0; i < k.texCount; ++i) s += other + "out vec4 vTex" + std::to_string(i) + ";\n";
-  s += other + "out float vFog;\n";
+  s += Location(0) + colour + "out vec4 vDiffuse;\n" + Location(1) + colour + "out vec4 vSpecular;\n";
+  for (int i = 0; i < active; ++i) s += Location(3 + i) + other + "out vec4 vTex" + std::to_string(i) + ";\n";
+  s += Location(2) + other + "out float vFog;\n";
+  if (k.clipPlanes) s += "out float gl_ClipDistance[6];\n";
   s += "void main() {\n";
+  bool texGen = false, texGenNormal = false;
+  for (int i = 0; i < active; ++i) {
+    texGen = texGen || k.stages[i].texGen != 0;
+    texGenNormal = texGenNormal || (k.stages[i].texGen != 0 && k.stages[i].texGen != 2);
+  }
   if (k.pretransformed) {
+    texGen = texGenNormal = false;
     // Screen pixels to clip space; +0.5 moves Direct3D's pixel centres onto GL's (the viewport
     // settles edge ties, see ApplyState).
     s += R"(
@@ -204,17 +242,30 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   gl_Position = p;
 )";
   }
+  if (k.points) {
+    // Direct3D fills a point as a square with the triangles' rule, taking a left edge through
+    // pixel centres; GL's points leave it. 1/256 pixel to the left settles the tie the same way.
+    s += "  gl_Position.x -= gl_Position.w * depthRange.z / 128.0;\n";
+  }
+  const bool lighting = k.lighting && !k.pretransformed;
+  const bool vertexFog = k.fogEnable && k.fogTableMode == D3DFOG_NONE && k.fogVertexMode != D3DFOG_NONE &&
+                         !k.pretransformed;
+  const bool clip = k.clipPlanes && !k.pretransformed;
+  const bool scaled = k.pointScale && !k.pretransformed;
+  if (lighting || texGen || vertexFog || clip || scaled)
+    s += "  vec3 P = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
+  if (lighting || texGenNormal) {
+    s += std::string("  vec3 N = ") + (k.hasNormal ? "normalMatrix * inNormal" : "vec3(0.0)") + ";\n";
+    if (k.normalizeNormals) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
+  }
   s += std::string("  vec4 diffuse = ") + (k.hasDiffuse ? "inDiffuse" : "vec4(1.0)") + ";\n";
   s += std::string("  vec4 specular = ") + (k.hasSpecular ? "inSpecular" : "vec4(0.0)") + ";\n";
-  if (k.lighting && !k.pretransformed) {
+  if (lighting) {
     // Direct3D's vertex lighting, in view space.
     s += "  vec4 md = " + MaterialSource(k, k.diffuseSource, "materialDiffuse") + ";\n";
     s += "  vec4 ma = " + MaterialSource(k, k.ambientSource, "materialAmbient") + ";\n";
     s += "  vec4 me = " + MaterialSource(k, k.emissiveSource, "materialEmissive") + ";\n";
     s += "  vec4 ms = " + MaterialSource(k, k.specularSource, "materialSpecular") + ";\n";
-    s += "  vec3 P = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
-    s += std::string("  vec3 N = ") + (k.hasNormal ? "normalMatrix * inNormal" : "vec3(0.0)") + ";\n";
-    if (k.normalizeNormals) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
     s += std::string("  vec3 V = ") + (k.localViewer ? "normalize(-P)" : "vec3(0.0, 0.0, -1.0)") + ";\n";
     s += "  vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
     for (int i = 0; i < k.lightCount; ++i) {
@@ -252,9 +303,8 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   // Fog: the vertex factor, or the depth the pixel factor is computed from.
   if (k.fogEnable && k.fogTableMode != D3DFOG_NONE) {
     s += "  vFog = fogParams.w > 0.5 ? gl_Position.w : gl_Position.z / gl_Position.w;\n";
-  } else if (k.fogEnable && k.fogVertexMode != D3DFOG_NONE && !k.pretransformed) {
-    s += "  vec3 eye = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
-    s += std::string("  float fogDistance = ") + (k.rangeFog ? "length(eye)" : "abs(eye.z)") + ";\n";
+  } else if (vertexFog) {
+    s += std::string("  float fogDistance = ") + (k.rangeFog ? "length(P)" : "abs(P.z)") + ";\n";
     if (k.fogVertexMode == D3DFOG_LINEAR)
       s += "  vFog = (fogParams.y - fogDistance) / (fogParams.y - fogParams.x);\n";
     else if (k.fogVertexMode == D3DFOG_EXP)
@@ -264,9 +314,58 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   } else {
     s += "  vFog = specular.a;\n";  // the vertex supplies its fog factor
   }
+  if (clip) {
+    // Planes are kept in view space (see ApplyUniforms), where Direct3D's world-space planes
+    // and the view give the same half-spaces.
+    for (int i = 0; i < int(kMaxClipPlanes); ++i)
+      s += "  gl_ClipDistance[" + std::to_string(i) + "] = " +
+           ((k.clipPlanes >> i) & 1 ? "dot(clipPlanes[" + std::to_string(i) + "], vec4(P, 1.0))" : std::string("1.0")) +
+           ";\n";
+  }
+  // Point size: the render state or the vertex's own, scaled by distance when asked, within the
+  // minimum and maximum.
+  s += std::string("  float pointSize = ") + (k.hasPointSize ? "inPointSize" : "pointParams.x") + ";\n";
+  if (scaled)
+    s += "  float De = length(P);\n"
+         "  pointSize = pointParams.w * pointSize * sqrt(1.0 / max(pointScale.x + pointScale.y * De + pointScale.z * De * De, 1e-30));\n";
+  s += "  gl_PointSize = clamp(pointSize, max(pointParams.y, 1.0), pointParams.z);\n";
   s += "  vDiffuse = diffuse;\n  vSpecular = specular;\n";
-  for (int i = 0; i < k.texCount; ++i)
-    s += "  vTex" + std::to_string(i) + " = " + PadTexCoord(k.texSize[i], "inTex" + std::to_string(i)) + ";\n";
+  const bool reflection = std::any_of(k.stages, k.stages + active, [](const auto& st) { return st.texGen >= 3; });
+  if (reflection && !k.pretransformed)
+    s += std::string("  vec3 R = reflect(") + (k.localViewer ? "normalize(P)" : "vec3(0.0, 0.0, 1.0)") +
+         ", N.x != 0.0 || N.y != 0.0 || N.z != 0.0 ? normalize(N) : N);\n";
+  for (int i = 0; i < active; ++i) {
+    const auto& st = k.stages[i];
+    const std::string out = "vTex" + std::to_string(i);
+    const bool transformed = st.transformCount != 0;
+    std::string source;
+    switch (k.pretransformed ? 0 : st.texGen) {
+      case 1: source = "vec4(N, 1.0)"; break;
+      case 2: source = "vec4(P, 1.0)"; break;
+      case 3: source = "vec4(R, 1.0)"; break;
+      case 4:
+        // Direct3D's sphere map, in its left-handed camera space looking along +z.
+        source = "vec4(R.x / (2.0 * length(R - vec3(0.0, 0.0, 1.0))) + 0.5, "
+                 "-R.y / (2.0 * length(R - vec3(0.0, 0.0, 1.0))) + 0.5, 0.0, 1.0)";
+        break;
+      default:
+        if (st.texCoord < k.texCount) {
+          const std::string in = "inTex" + std::to_string(st.texCoord);
+          source = transformed ? PadForTransform(k.texSize[st.texCoord], in) : PadTexCoord(k.texSize[st.texCoord], in);
+        } else {
+          source = "vec4(0.0, 0.0, 0.0, 1.0)";
+        }
+        break;
+    }
+    if (transformed) {
+      static const char* kKeep[5] = {"", "vec4(1.0, 0.0, 0.0, 0.0)", "vec4(1.0, 1.0, 0.0, 0.0)",
+                                     "vec4(1.0, 1.0, 1.0, 0.0)", "vec4(1.0)"};
+      s += "  " + out + " = (textureMatrix[" + std::to_string(i) + "] * " + source + ") * " +
+           kKeep[std::min<int>(st.transformCount, 4)] + ";\n";
+    } else {
+      s += "  " + out + " = " + source + ";\n";
+    }
+  }
   s += "}\n";
   return s;
 }
@@ -276,17 +375,18 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   s += kUniformBlock;
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
   const bool readsVertexColour = ReadsVertexColour(k);
-  if (readsVertexColour) s += colour + "in vec4 vDiffuse;\n";
-  s += colour + "in vec4 vSpecular;\n";
-  for (int i = 0; i < k.texCount; ++i) s += other + "in vec4 vTex" + std::to_string(i) + ";\n";
-  s += other + "in float vFog;\n";
-  int active = 0;
-  while (active < int(kMaxTextureStages) && k.stages[active].colorOp != D3DTOP_DISABLE &&
-         k.stages[active].colorOp != 0)
-    ++active;
+  if (readsVertexColour) s += Location(0) + colour + "in vec4 vDiffuse;\n";
+  s += Location(1) + colour + "in vec4 vSpecular;\n";
+  const int active = ActiveStages(k);
+  // Behind a program's vertex shader the stages read the coordinate sets it writes.
+  const int coordinates = k.vertexShader ? int(kMaxTextureStages) : active;
+  for (int i = 0; i < coordinates; ++i)
+    s += Location(3 + i) + other + "in vec4 vTex" + std::to_string(i) + ";\n";
+  s += Location(2) + other + "in float vFog;\n";
   for (int i = 0; i < active; ++i)
-    s += "layout(binding = " + std::to_string(i) + ") uniform " + (k.stages[i].cube ? "samplerCube" : "sampler2D") +
-         " sampler" + std::to_string(i) + ";\n";
+    s += "layout(binding = " + std::to_string(i) + ") uniform " +
+         (k.stages[i].cube ? "samplerCube" : k.stages[i].volume ? "sampler3D" : "sampler2D") + " sampler" +
+         std::to_string(i) + ";\n";
   s += "layout(location = 0) out vec4 fragColor;\n";
   // Channels every vertex has at 1 are constants: not interpolated, and what uses them folds.
   const char* diffuse = k.whiteDiffuseRgb ? (k.opaqueDiffuse ? "vec4(1.0)" : "vec4(vec3(1.0), vDiffuse.a)")
@@ -296,9 +396,19 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   for (int i = 0; i < active; ++i) {
     const auto& st = k.stages[i];
     const std::string n = std::to_string(i);
-    std::string coord = st.cube ? "vec3(0.0)" : "vec2(0.0)";
-    if (st.texCoord < k.texCount) {
-      coord = "vTex" + std::to_string(st.texCoord) + (st.cube ? ".xyz" : ".xy");
+    const bool three = st.cube || st.volume;
+    std::string coord = three ? "vec3(0.0)" : "vec2(0.0)";
+    const int set = k.vertexShader ? st.texCoord : i;
+    if (k.pointSprite) {
+      coord = three ? "vec3(gl_PointCoord, 0.0)" : "gl_PointCoord";
+    } else if (set < coordinates) {
+      const std::string v = "vTex" + std::to_string(set);
+      coord = v + (three ? ".xyz" : ".xy");
+      if (st.projected) {
+        // Divided by the last coordinate the transform keeps (the fourth without one).
+        static const char* kLast[5] = {".w", ".x", ".y", ".z", ".w"};
+        coord = "(" + coord + " / " + v + kLast[std::min<int>(st.transformCount, 4)] + ")";
+      }
       // The viewport moves geometry up by 1/256 pixel to settle edge ties as Direct3D does.
       // A filter that blends texels would then mix in 1/256 of the neighbour, so its coordinates
       // are taken back to where the unmoved geometry puts them. A nearest-texel lookup changes
@@ -353,6 +463,32 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
 
 uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log) {
   return Link(FixedFunctionVertexSource(key), FixedFunctionFragmentSource(key), log);
+}
+
+uint32_t LinkSeparableProgram(uint32_t shader, std::string* log) {
+  GLuint program = glCreateProgram();
+  glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+  glAttachShader(program, shader);
+  glLinkProgram(program);
+  glDetachShader(program, shader);
+  glDeleteShader(shader);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(size_t(length) + 1, '\0');
+    glGetProgramInfoLog(program, length, nullptr, text.data());
+    if (log) *log += text.data();
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+uint32_t BuildSeparableProgram(bool vertex, const std::string& source, std::string* log) {
+  const GLuint shader = Compile(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, log);
+  return shader ? LinkSeparableProgram(shader, log) : 0;
 }
 
 uint32_t BuildPresentProgram(std::string* log) {

@@ -36,11 +36,20 @@ struct FixedFunctionKey {
   uint8_t fogVertexMode = 0;  // D3DFOG_*; used when the table mode is none
   uint8_t fogTableMode = 0;
   uint8_t rangeFog = 0;
+  uint8_t clipPlanes = 0;   // D3DCLIPPLANEn bits of the planes in use
+  uint8_t pointScale = 0;   // points sized by distance
+  uint8_t points = 0;       // drawing a point list
+  uint8_t pointSprite = 0;  // points drawn as sprites: every stage samples across the point
+  uint8_t hasPointSize = 0;  // the vertices carry their point size
+  uint8_t vertexShader = 0;  // the fragment half behind a program's vertex shader
   struct Stage {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
     uint8_t texCoord = 0, resultArg = 0;
+    uint8_t texGen = 0;        // D3DTSS_TCI_* >> 16
+    uint8_t transformCount = 0, projected = 0;  // D3DTSS_TEXTURETRANSFORMFLAGS
     uint8_t cube = 0;          // samples a cube texture with three coordinates
+    uint8_t volume = 0;        // samples a volume texture with three coordinates
     uint8_t linearFilter = 0;  // minifies or magnifies with a filter that blends texels
   } stages[kMaxTextureStages];
 
@@ -78,10 +87,16 @@ struct FixedFunctionUniforms {
     float attenuation[4];  // constant, linear, quadratic
     float spot[4];         // cos(theta / 2), cos(phi / 2)
   } lights[kMaxActiveLights];
+  float textureMatrix[kMaxTextureStages][16];
+  float clipPlanes[kMaxClipPlanes][4];  // view space, so that a · (x, y, z, 1) >= 0 is kept
+  float pointParams[4];                 // size, minimum, maximum, viewport height
+  float pointScale[4];                  // A, B, C
 };
 
 struct ProgramCache {
   std::unordered_map<FixedFunctionKey, uint32_t, FixedFunctionKeyHash> programs;
+  // One-stage separable programs for the fixed-function half beside a shader.
+  std::unordered_map<FixedFunctionKey, uint32_t, FixedFunctionKeyHash> vertexHalves, fragmentHalves;
 };
 
 // Whether the fragment program reads the interpolated vertex colour. Such programs stay off
@@ -91,6 +106,10 @@ inline bool ReadsVertexColour(const FixedFunctionKey& k) { return !k.whiteDiffus
 
 // Builds the program for a key; 0 when GL refuses it (the log explains why).
 uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log);
+// A separable program of one stage.
+uint32_t BuildSeparableProgram(bool vertex, const std::string& source, std::string* log);
+// Links a separable program from a compiled shader object (SPIR-V); deletes the shader.
+uint32_t LinkSeparableProgram(uint32_t shader, std::string* log);
 // The program that copies the back buffer onto the window with the gamma ramp.
 uint32_t BuildPresentProgram(std::string* log);
 std::string FixedFunctionVertexSource(const FixedFunctionKey& key);

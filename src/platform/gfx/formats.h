@@ -39,6 +39,7 @@ enum Format : uint32_t {
   FMT_D24X8 = 77,
   FMT_D24X4S4 = 79,
   FMT_D16 = 80,
+  FMT_L16 = 81,
   FMT_D32F_LOCKABLE = 82,
   FMT_D24FS8 = 83,
   FMT_INDEX16 = 101,
@@ -69,7 +70,7 @@ constexpr int BitsPerPixel(Format f) {
     case FMT_R8G8B8:
       return 24;
     case FMT_R5G6B5: case FMT_X1R5G5B5: case FMT_A1R5G5B5: case FMT_A4R4G4B4: case FMT_A8R3G3B2:
-    case FMT_X4R4G4B4: case FMT_A8L8: case FMT_D16_LOCKABLE: case FMT_D15S1: case FMT_D16: case FMT_INDEX16:
+    case FMT_X4R4G4B4: case FMT_A8L8: case FMT_L16: case FMT_D16_LOCKABLE: case FMT_D15S1: case FMT_D16: case FMT_INDEX16:
       return 16;
     case FMT_R3G3B2: case FMT_A8: case FMT_L8: case FMT_A4L4:
       return 8;

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <new>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl_formats.h"
@@ -214,8 +215,59 @@ HRESULT CubeTexture::UnlockRect(CubeMapFace face, uint32_t level) {
 // ---------------------------------------------------------------------------------------------
 // Buffers
 
+Buffer::Buffer(Device* device, uint32_t length, uint32_t usage, Pool pool)
+    : Resource(device, pool, true), size_(length) {
+  // A write-only static buffer in the default pool is never read back: the GL copy is enough.
+  if (!(IsStatic(usage, pool) && pool == D3DPOOL_DEFAULT && (usage & D3DUSAGE_WRITEONLY))) data_.assign(length, 0);
+}
+
+Buffer::~Buffer() {
+  if (device_ && glBuffer_) device_->DeleteGlBuffer(glBuffer_);
+}
+
+void Buffer::Detach() {
+  if (device_ && glBuffer_) device_->DeleteGlBuffer(glBuffer_);
+  glBuffer_ = 0;
+  device_ = nullptr;
+}
+
+HRESULT Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (locked_ || offset > size_) return D3DERR_INVALIDCALL;
+  if (size == 0) size = size_ - offset;
+  if (size > size_ - offset) return D3DERR_INVALIDCALL;
+  if (data_.empty()) {
+    if (!device_) return D3DERR_INVALIDCALL;
+    try {
+      scratch_.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    *data = scratch_.data();
+  } else {
+    // Draws from memory copy their vertices when issued, so the memory may change at once.
+    *data = data_.data() + offset;
+  }
+  locked_ = true;
+  lockOffset_ = offset;
+  lockSize_ = size;
+  lockFlags_ = flags;
+  return D3D_OK;
+}
+
+HRESULT Buffer::Unlock() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (device_ && glBuffer_ && !(lockFlags_ & D3DLOCK_READONLY) && lockSize_ > 0)
+    device_->UploadBuffer(glBuffer_, lockOffset_, lockSize_,
+                          data_.empty() ? scratch_.data() : data_.data() + lockOffset_);
+  std::vector<uint8_t>().swap(scratch_);
+  return D3D_OK;
+}
+
 VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
-    : Resource(device, pool, true), data_(length, 0) {
+    : Buffer(device, length, usage, pool) {
   desc_.Usage = usage;
   desc_.Pool = pool;
   desc_.Size = length;
@@ -226,24 +278,6 @@ VertexBuffer::~VertexBuffer() {
   if (device_) device_->OnBufferGone(this);
 }
 
-HRESULT VertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
-  if (!data) return D3DERR_INVALIDCALL;
-  *data = nullptr;
-  if (locked_ || offset > data_.size()) return D3DERR_INVALIDCALL;
-  if (size == 0) size = uint32_t(data_.size()) - offset;
-  if (size > data_.size() - offset) return D3DERR_INVALIDCALL;
-  // Draws copy their vertices when issued, so the memory may change at once.
-  *data = data_.data() + offset;
-  locked_ = true;
-  return D3D_OK;
-}
-
-HRESULT VertexBuffer::Unlock() {
-  if (!locked_) return D3DERR_INVALIDCALL;
-  locked_ = false;
-  return D3D_OK;
-}
-
 HRESULT VertexBuffer::GetDesc(VertexBufferDesc* desc) const {
   if (!desc) return D3DERR_INVALIDCALL;
   *desc = desc_;
@@ -251,7 +285,7 @@ HRESULT VertexBuffer::GetDesc(VertexBufferDesc* desc) const {
 }
 
 IndexBuffer::IndexBuffer(Device* device, uint32_t length, uint32_t usage, Format format, Pool pool)
-    : Resource(device, pool, true), data_(length, 0) {
+    : Buffer(device, length, usage, pool) {
   desc_.Format = format;
   desc_.Usage = usage;
   desc_.Pool = pool;
@@ -262,26 +296,28 @@ IndexBuffer::~IndexBuffer() {
   if (device_) device_->OnBufferGone(this);
 }
 
-HRESULT IndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
-  if (!data) return D3DERR_INVALIDCALL;
-  *data = nullptr;
-  if (locked_ || offset > data_.size()) return D3DERR_INVALIDCALL;
-  if (size == 0) size = uint32_t(data_.size()) - offset;
-  if (size > data_.size() - offset) return D3DERR_INVALIDCALL;
-  *data = data_.data() + offset;
-  locked_ = true;
-  return D3D_OK;
-}
-
-HRESULT IndexBuffer::Unlock() {
-  if (!locked_) return D3DERR_INVALIDCALL;
-  locked_ = false;
-  return D3D_OK;
-}
-
 HRESULT IndexBuffer::GetDesc(IndexBufferDesc* desc) const {
   if (!desc) return D3DERR_INVALIDCALL;
   *desc = desc_;
+  return D3D_OK;
+}
+
+VertexDeclaration::VertexDeclaration(Device* device, std::vector<VertexElement> elements, uint32_t id)
+    : Resource(device, D3DPOOL_MANAGED, true), elements_(std::move(elements)), id_(id) {}
+
+VertexDeclaration::~VertexDeclaration() {
+  if (device_) device_->OnDeclarationGone(this);
+}
+
+HRESULT VertexDeclaration::GetDeclaration(VertexElement* elements, uint32_t* count) const {
+  if (!count) return D3DERR_INVALIDCALL;
+  const uint32_t needed = uint32_t(elements_.size()) + 1;
+  if (elements) {
+    if (*count < needed) return D3DERR_INVALIDCALL;
+    std::copy(elements_.begin(), elements_.end(), elements);
+    elements[needed - 1] = D3DDECL_END();
+  }
+  *count = needed;
   return D3D_OK;
 }
 

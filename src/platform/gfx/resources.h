@@ -14,6 +14,7 @@ namespace zarvo::gfx {
 
 class Device;
 class BaseTexture;
+class VertexDeclaration;
 
 // Everything a device makes. The device keeps a list of the live ones so that it can drop
 // their GL objects when it goes away first (the objects then answer D3DERR_INVALIDCALL).
@@ -143,39 +144,127 @@ class CubeTexture : public BaseTexture {
       : BaseTexture(device, edge, edge, levels, 6, usage, format, pool) {}
 };
 
-class VertexBuffer : public Resource {
+// What vertex and index buffers share. Static buffers (default or managed pool, not dynamic)
+// live in a GL buffer object that draws read in place; a write-only default-pool one keeps no
+// copy in memory at all (a lock hands out scratch memory for the locked range). The others
+// keep their bytes in memory, and draws copy what they use into the device's ring.
+class Buffer : public Resource {
  public:
-  ~VertexBuffer() override;
+  ~Buffer() override;
   HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
   HRESULT Unlock();
+  // The contents, or null when only the GL buffer holds them.
+  const uint8_t* Data() const { return data_.empty() ? nullptr : data_.data(); }
+  uint32_t Size() const { return size_; }
+  uint32_t GlBuffer() const { return glBuffer_; }
+  bool IsLocked() const { return locked_; }
+
+ protected:
+  friend class Device;
+  Buffer(Device* device, uint32_t length, uint32_t usage, Pool pool);
+  void Detach() override;
+  static bool IsStatic(uint32_t usage, Pool pool) {
+    return (pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED) && !(usage & D3DUSAGE_DYNAMIC);
+  }
+
+  uint32_t size_;
+  std::vector<uint8_t> data_;
+  std::vector<uint8_t> scratch_;  // the locked range of a buffer without memory
+  uint32_t glBuffer_ = 0;
+  bool locked_ = false;
+  uint32_t lockOffset_ = 0, lockSize_ = 0, lockFlags_ = 0;
+};
+
+class VertexBuffer : public Buffer {
+ public:
+  ~VertexBuffer() override;
   HRESULT GetDesc(VertexBufferDesc* desc) const;
-  const uint8_t* Data() const { return data_.data(); }
-  uint32_t Size() const { return uint32_t(data_.size()); }
 
  private:
   friend class Device;
   VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
   VertexBufferDesc desc_;
-  std::vector<uint8_t> data_;
-  bool locked_ = false;
 };
 
-class IndexBuffer : public Resource {
+class IndexBuffer : public Buffer {
  public:
   ~IndexBuffer() override;
-  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
-  HRESULT Unlock();
   HRESULT GetDesc(IndexBufferDesc* desc) const;
-  const uint8_t* Data() const { return data_.data(); }
-  uint32_t Size() const { return uint32_t(data_.size()); }
   bool Is32Bit() const { return desc_.Format == FMT_INDEX32; }
 
  private:
   friend class Device;
   IndexBuffer(Device* device, uint32_t length, uint32_t usage, Format format, Pool pool);
   IndexBufferDesc desc_;
-  std::vector<uint8_t> data_;
-  bool locked_ = false;
+};
+
+// An input layout made of vertex elements (see VertexElement); kept by the program that made it
+// and set with SetVertexDeclaration. Survives a reset, as in Direct3D.
+class VertexDeclaration : public Resource {
+ public:
+  ~VertexDeclaration() override;
+  // count: in, the room of elements (may be null to ask only the count); out, the elements
+  // including the end marker.
+  HRESULT GetDeclaration(VertexElement* elements, uint32_t* count) const;
+  const std::vector<VertexElement>& Elements() const { return elements_; }  // without the end marker
+  uint32_t Id() const { return id_; }
+
+ private:
+  friend class Device;
+  VertexDeclaration(Device* device, std::vector<VertexElement> elements, uint32_t id);
+  std::vector<VertexElement> elements_;
+  uint32_t id_;
+};
+
+// Programmable shaders, from GLSL text or SPIR-V (what the effect front end produces). How
+// they meet the device (see kShaderInterfaceGlsl in device.h for the declarations):
+// - vertex inputs at the locations of Device::ShaderInputLocation;
+// - constant registers in uniform blocks: binding 1 for the vertex stage (c[256], i[16],
+//   b[16]), binding 2 for the pixel stage (c[224], i[16], b[16]), std140;
+// - samplers at the bindings of the device's stages (0-7);
+// - gl_Position in Direct3D's clip space (the device moves pixel centres and keeps depth
+//   0..1); colours at locations 0 and 1, fog at 2, texture coordinates n at 3 + n, so that
+//   either half may be the fixed-function one;
+// - user clip planes (clip space) in a uniform block at binding 3 (vec4 planes[6]); GLSL
+//   vertex shaders have gl_ClipDistance written for them, SPIR-V ones write it themselves.
+enum class ShaderLanguage : uint32_t { Glsl, SpirV };
+// The declarations a GLSL shader (after its #version line) uses to reach the constant
+// registers: vsConst.c[n] is register c n of the vertex stage, psConst.b[n] bool register n of
+// the pixel stage.
+inline constexpr const char* kShaderInterfaceGlsl = R"(
+layout(std140, binding = 1) uniform VertexConstants { vec4 c[256]; ivec4 i[16]; bool b[16]; } vsConst;
+layout(std140, binding = 2) uniform PixelConstants { vec4 c[224]; ivec4 i[16]; bool b[16]; } psConst;
+)";
+struct ShaderCode {
+  ShaderLanguage language = ShaderLanguage::Glsl;
+  const void* data = nullptr;  // GLSL text (need not end in a NUL) or SPIR-V words
+  size_t size = 0;             // bytes
+  const char* entryPoint = "main";  // SPIR-V only
+};
+
+class Shader : public Resource {
+ public:
+  ~Shader() override;
+  uint32_t Id() const { return id_; }
+
+ protected:
+  friend class Device;
+  Shader(Device* device, uint32_t program, uint32_t id);
+  void Detach() override;
+  uint32_t program_;  // a separable GL program of one stage
+  uint32_t id_;
+};
+
+class VertexShader : public Shader {
+ private:
+  friend class Device;
+  using Shader::Shader;
+};
+
+class PixelShader : public Shader {
+ private:
+  friend class Device;
+  using Shader::Shader;
 };
 
 // The device state a state block can hold: which entries it holds, and their values.
@@ -201,6 +290,8 @@ struct DeviceStateSet {
   VertexBuffer* streamSource = nullptr;
   uint32_t streamOffset = 0, streamStride = 0;
   bool streamSet = false;
+  VertexDeclaration* declaration = nullptr;
+  bool declarationSet = false;
   IndexBuffer* indices = nullptr;
   bool indicesSet = false;
   Rect scissor;

@@ -312,7 +312,17 @@ constexpr uint32_t D3DTA_TEMP = 0x05;
 constexpr uint32_t D3DTA_CONSTANT = 0x06;
 constexpr uint32_t D3DTA_COMPLEMENT = 0x10;
 constexpr uint32_t D3DTA_ALPHAREPLICATE = 0x20;
+// Texture transform flags (D3DTSS_TEXTURETRANSFORMFLAGS): how many of the transformed
+// coordinates the stage uses, and whether it divides by the last one.
 constexpr uint32_t D3DTTFF_DISABLE = 0;
+constexpr uint32_t D3DTTFF_COUNT1 = 1, D3DTTFF_COUNT2 = 2, D3DTTFF_COUNT3 = 3, D3DTTFF_COUNT4 = 4;
+constexpr uint32_t D3DTTFF_PROJECTED = 256;
+// Texture coordinate generation, or'ed into D3DTSS_TEXCOORDINDEX above the set index.
+constexpr uint32_t D3DTSS_TCI_PASSTHRU = 0x00000;
+constexpr uint32_t D3DTSS_TCI_CAMERASPACENORMAL = 0x10000;
+constexpr uint32_t D3DTSS_TCI_CAMERASPACEPOSITION = 0x20000;
+constexpr uint32_t D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000;
+constexpr uint32_t D3DTSS_TCI_SPHEREMAP = 0x40000;
 
 // Sampler states.
 enum SamplerStateType : uint32_t {
@@ -376,6 +386,71 @@ constexpr uint32_t D3DFVF_TEXCOORDSIZE2(int) { return D3DFVF_TEXTUREFORMAT2; }
 constexpr uint32_t D3DFVF_TEXCOORDSIZE3(int set) { return D3DFVF_TEXTUREFORMAT3 << (set * 2 + 16); }
 constexpr uint32_t D3DFVF_TEXCOORDSIZE4(int set) { return D3DFVF_TEXTUREFORMAT4 << (set * 2 + 16); }
 
+// Vertex declarations.
+enum DeclType : uint8_t {
+  D3DDECLTYPE_FLOAT1 = 0,
+  D3DDECLTYPE_FLOAT2 = 1,
+  D3DDECLTYPE_FLOAT3 = 2,
+  D3DDECLTYPE_FLOAT4 = 3,
+  D3DDECLTYPE_D3DCOLOR = 4,
+  D3DDECLTYPE_UBYTE4 = 5,
+  D3DDECLTYPE_SHORT2 = 6,
+  D3DDECLTYPE_SHORT4 = 7,
+  D3DDECLTYPE_UBYTE4N = 8,
+  D3DDECLTYPE_SHORT2N = 9,
+  D3DDECLTYPE_SHORT4N = 10,
+  D3DDECLTYPE_USHORT2N = 11,
+  D3DDECLTYPE_USHORT4N = 12,
+  D3DDECLTYPE_UDEC3 = 13,
+  D3DDECLTYPE_DEC3N = 14,
+  D3DDECLTYPE_FLOAT16_2 = 15,
+  D3DDECLTYPE_FLOAT16_4 = 16,
+  D3DDECLTYPE_UNUSED = 17,
+};
+enum DeclMethod : uint8_t {
+  D3DDECLMETHOD_DEFAULT = 0,
+  D3DDECLMETHOD_PARTIALU = 1,
+  D3DDECLMETHOD_PARTIALV = 2,
+  D3DDECLMETHOD_CROSSUV = 3,
+  D3DDECLMETHOD_UV = 4,
+  D3DDECLMETHOD_LOOKUP = 5,
+  D3DDECLMETHOD_LOOKUPPRESAMPLED = 6,
+};
+enum DeclUsage : uint8_t {
+  D3DDECLUSAGE_POSITION = 0,
+  D3DDECLUSAGE_BLENDWEIGHT = 1,
+  D3DDECLUSAGE_BLENDINDICES = 2,
+  D3DDECLUSAGE_NORMAL = 3,
+  D3DDECLUSAGE_PSIZE = 4,
+  D3DDECLUSAGE_TEXCOORD = 5,
+  D3DDECLUSAGE_TANGENT = 6,
+  D3DDECLUSAGE_BINORMAL = 7,
+  D3DDECLUSAGE_TESSFACTOR = 8,
+  D3DDECLUSAGE_POSITIONT = 9,
+  D3DDECLUSAGE_COLOR = 10,
+  D3DDECLUSAGE_FOG = 11,
+  D3DDECLUSAGE_DEPTH = 12,
+  D3DDECLUSAGE_SAMPLE = 13,
+};
+// One element of a declaration, 8 bytes as Direct3D lays it out; a list ends with
+// D3DDECL_END().
+struct VertexElement {
+  uint16_t Stream = 0;
+  uint16_t Offset = 0;
+  uint8_t Type = D3DDECLTYPE_FLOAT3;
+  uint8_t Method = D3DDECLMETHOD_DEFAULT;
+  uint8_t Usage = D3DDECLUSAGE_POSITION;
+  uint8_t UsageIndex = 0;
+};
+constexpr VertexElement D3DDECL_END() { return VertexElement{0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}; }
+constexpr uint32_t MAXD3DDECLLENGTH = 64;
+constexpr uint32_t kMaxStreams = 4;
+
+// User clip planes.
+constexpr uint32_t kMaxClipPlanes = 6;
+constexpr uint32_t D3DCLIPPLANE0 = 1, D3DCLIPPLANE1 = 2, D3DCLIPPLANE2 = 4, D3DCLIPPLANE3 = 8,
+                   D3DCLIPPLANE4 = 16, D3DCLIPPLANE5 = 32;
+
 enum TransformStateType : uint32_t {
   D3DTS_VIEW = 2,
   D3DTS_PROJECTION = 3,
@@ -402,6 +477,25 @@ constexpr uint32_t D3DPTFILTERCAPS_MINFPOINT = 0x100, D3DPTFILTERCAPS_MINFLINEAR
 constexpr uint32_t D3DPTADDRESSCAPS_WRAP = 1, D3DPTADDRESSCAPS_MIRROR = 2, D3DPTADDRESSCAPS_CLAMP = 4,
                    D3DPTADDRESSCAPS_BORDER = 8, D3DPTADDRESSCAPS_INDEPENDENTUV = 0x10,
                    D3DPTADDRESSCAPS_MIRRORONCE = 0x20;
+constexpr uint32_t D3DPTEXTURECAPS_PROJECTED = 0x400, D3DPTEXTURECAPS_CUBEMAP = 0x800,
+                   D3DPTEXTURECAPS_VOLUMEMAP = 0x2000, D3DPTEXTURECAPS_MIPVOLUMEMAP = 0x8000,
+                   D3DPTEXTURECAPS_MIPCUBEMAP = 0x10000;
+constexpr uint32_t D3DPRASTERCAPS_DEPTHBIAS = 0x04000000, D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS = 0x02000000,
+                   D3DPRASTERCAPS_SCISSORTEST = 0x01000000, D3DPRASTERCAPS_ZTEST = 0x10,
+                   D3DPRASTERCAPS_FOGVERTEX = 0x80, D3DPRASTERCAPS_FOGTABLE = 0x100;
+constexpr uint32_t D3DVTXPCAPS_TEXGEN = 0x1, D3DVTXPCAPS_MATERIALSOURCE7 = 0x2,
+                   D3DVTXPCAPS_DIRECTIONALLIGHTS = 0x8, D3DVTXPCAPS_POSITIONALLIGHTS = 0x10,
+                   D3DVTXPCAPS_LOCALVIEWER = 0x20, D3DVTXPCAPS_TEXGEN_SPHEREMAP = 0x100;
+constexpr uint32_t D3DFVFCAPS_PSIZE = 0x00100000;
+constexpr uint32_t D3DPMISCCAPS_CULLNONE = 0x10, D3DPMISCCAPS_CULLCW = 0x20, D3DPMISCCAPS_CULLCCW = 0x40,
+                   D3DPMISCCAPS_CLIPPLANESCALEDPOINTS = 0x100, D3DPMISCCAPS_CLIPTLVERTS = 0x200;
+constexpr uint32_t D3DDTCAPS_UBYTE4 = 0x1, D3DDTCAPS_UBYTE4N = 0x2, D3DDTCAPS_SHORT2N = 0x4,
+                   D3DDTCAPS_SHORT4N = 0x8, D3DDTCAPS_USHORT2N = 0x10, D3DDTCAPS_USHORT4N = 0x20,
+                   D3DDTCAPS_UDEC3 = 0x40, D3DDTCAPS_DEC3N = 0x80, D3DDTCAPS_FLOAT16_2 = 0x100,
+                   D3DDTCAPS_FLOAT16_4 = 0x200;
+// Shader versions as the caps report them.
+constexpr uint32_t D3DVS_VERSION(uint32_t major, uint32_t minor) { return 0xFFFE0000u | (major << 8) | minor; }
+constexpr uint32_t D3DPS_VERSION(uint32_t major, uint32_t minor) { return 0xFFFF0000u | (major << 8) | minor; }
 constexpr uint32_t D3DCAPS2_FULLSCREENGAMMA = 0x20000;
 constexpr uint32_t D3DCAPS2_CANAUTOGENMIPMAP = 0x40000000;
 
@@ -543,6 +637,7 @@ struct DeviceCaps {
   float PixelShader1xMaxValue = 0;
   uint32_t DevCaps2 = 0;
   uint32_t NumSimultaneousRTs = 0;
+  uint32_t DeclTypes = 0;
 };
 
 }  // namespace zarvo::gfx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,10 +20,16 @@ constexpr int kMaxSynthRate = 96000;
 // The synthesiser's block: the player reads the file during its first block.
 constexpr int kSynthBlock = 64;
 
+void PrintLibraryError(int, const char* message, void*) {
+  std::fprintf(stderr, "zarvo: FluidSynth: %s\n", message ? message : "");
+}
+
+// FluidSynth's errors (a sound font that cannot be read) reach the user; its chatter does not.
 void SilenceLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+      fluid_set_log_function(level, level <= FLUID_ERR ? PrintLibraryError : nullptr, nullptr);
   });
 }
 

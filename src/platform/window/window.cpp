@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/window/keymap.h"
+#include "platform/window/video_start.h"
 
 namespace zarvo::window {
 
@@ -37,6 +39,9 @@ struct State {
   EventObserver observer = nullptr;
   std::string lastBoxText, lastBoxCaption;
   int boxCount = 0;
+  std::string videoFailure;
+  // A quit request from the system (SIGINT, SIGTERM) that arrived while no window existed.
+  bool quitPending = false;
 };
 
 State& S() {
@@ -90,8 +95,21 @@ void QueueTypedText(Window* window, const char* utf8) {
   }
 }
 
+// The system asks the program to end (Ctrl+C, SIGTERM, the session ending): every window is
+// asked to close, just as if the user had closed it, so that programs end by their usual path.
+void QueueSystemQuit() {
+  if (S().windows.empty()) {
+    S().quitPending = true;
+    return;
+  }
+  for (auto& w : S().windows) Queue(w.get(), WM_CLOSE, 0, 0);
+}
+
 void TranslateSdlEvent(const SDL_Event& e) {
   switch (e.type) {
+    case SDL_QUIT:
+      QueueSystemQuit();
+      break;
     case SDL_WINDOWEVENT: {
       Window* w = FromSdlId(e.window.windowID);
       if (!w) return;
@@ -208,15 +226,45 @@ void ApplyCursorVisibility() {
 
 // ---- video subsystem ---------------------------------------------------------------------
 
+namespace {
+
+bool EnvironmentSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Without a display, SDL would quietly pick its off-screen driver and the program would run
+// where nobody sees it. That is only wanted when asked for with the headless setting; a
+// video driver the user names explicitly is always taken as asked.
+bool ChooseVideoDriver() {
+  if (EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("SDL_VIDEODRIVER"))
+    return true;
+  if (!IsHeadless()) {
+    S().videoFailure =
+        "there is no display to open a window on (DISPLAY is not set); run it on a desktop or under Xvfb, "
+        "or set ZARVO_HEADLESS=1 to run off-screen";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  return true;
+}
+
+}  // namespace
+
 bool InitVideo() {
   if (S().videoStarted) return true;
+  S().videoFailure.clear();
+  if (!ChooseVideoDriver()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "zarvo: cannot start video: %s\n", SDL_GetError());
+    S().videoFailure = std::string("the video system could not start: ") + SDL_GetError();
     return false;
   }
   S().videoStarted = true;
   return true;
 }
+
+std::string VideoFailureText() { return S().videoFailure; }
 
 void QuitVideo() {
   if (!S().videoStarted) return;
@@ -239,12 +287,23 @@ bool RegisterWindowClass(const std::string& className, WindowProc proc) {
 
 void UnregisterWindowClass(const std::string& className) { S().classes.erase(className); }
 
+// The X protocol carries window positions in 16 bits, and no window can be drawn larger than
+// the renderer's largest surface: positions and sizes are held to those limits, so that a
+// rectangle's edges (position + size) always fit an int.
+namespace {
+constexpr int kMaxWindowPosition = 32767, kMaxWindowSize = 16384;
+int ClampPosition(int v) { return std::clamp(v, -kMaxWindowPosition - 1, kMaxWindowPosition); }
+int ClampSize(int v) { return std::clamp(v, 1, kMaxWindowSize); }
+}  // namespace
+
 Window* CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y,
                      int width, int height) {
   auto cls = S().classes.find(className);
   if (cls == S().classes.end() || !InitVideo()) return nullptr;
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  width = ClampSize(width);
+  height = ClampSize(height);
+  if (!SDL_WINDOWPOS_ISUNDEFINED(x) && !SDL_WINDOWPOS_ISCENTERED(x)) x = ClampPosition(x);
+  if (!SDL_WINDOWPOS_ISUNDEFINED(y) && !SDL_WINDOWPOS_ISCENTERED(y)) y = ClampPosition(y);
   uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
@@ -262,6 +321,10 @@ Window* CreateWindow(const std::string& className, const std::string& title, uin
   Window* w = window.get();
   S().windows.push_back(std::move(window));
   SendMessage(w, WM_CREATE, 0, 0);
+  if (S().quitPending) {
+    S().quitPending = false;
+    Queue(w, WM_CLOSE, 0, 0);
+  }
   if (style & WS_VISIBLE) ShowWindow(w, SW_SHOW);
   return w;
 }
@@ -291,6 +354,20 @@ void SetWindowProc(Window* window, WindowProc proc) {
   if (IsWindow(window) && proc) window->proc = proc;
 }
 SDL_Window* NativeWindow(Window* window) { return IsWindow(window) ? window->sdl : nullptr; }
+
+Icon* CreateIcon(const uint8_t* pixels, int width, int height, int pitch) {
+  if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return nullptr;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
+                pixels + size_t(y) * size_t(pitch), size_t(width) * 4);
+  return reinterpret_cast<Icon*>(surface);
+}
+
+void DestroyIcon(Icon* icon) {
+  if (icon) SDL_FreeSurface(reinterpret_cast<SDL_Surface*>(icon));
+}
 uint32_t WindowId(Window* window) { return IsWindow(window) ? SDL_GetWindowID(window->sdl) : 0; }
 Window* FindWindowById(uint32_t id) { return id ? FromSdlId(id) : nullptr; }
 
@@ -351,8 +428,8 @@ void SetWindowStyle(Window* window, uint32_t style) {
 
 void MoveWindow(Window* window, int x, int y, int width, int height) {
   if (!IsWindow(window)) return;
-  SDL_SetWindowPosition(window->sdl, x, y);
-  SDL_SetWindowSize(window->sdl, std::max(width, 1), std::max(height, 1));
+  SDL_SetWindowPosition(window->sdl, ClampPosition(x), ClampPosition(y));
+  SDL_SetWindowSize(window->sdl, ClampSize(width), ClampSize(height));
 }
 
 Rect GetWindowRect(Window* window) {
@@ -361,7 +438,9 @@ Rect GetWindowRect(Window* window) {
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdl, &x, &y);
   SDL_GetWindowSize(window->sdl, &w, &h);
-  return Rect{x, y, x + w, y + h};
+  x = ClampPosition(x);
+  y = ClampPosition(y);
+  return Rect{x, y, x + ClampSize(w), y + ClampSize(h)};
 }
 
 Rect GetClientRect(Window* window) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -155,6 +157,132 @@ TEST(WaveFile, ConversionFailurePrintsItsText) {
   WaveData wave;
   EXPECT_FALSE(DecodeWave(file, &wave));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "acmFormatSuggest() failed!\n");
+}
+
+// A wave file image with any format chunk body and data, the way editors write them (no peak
+// or fact chunk).
+std::vector<uint8_t> HandMadeWave(const std::vector<uint8_t>& formatBody, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> v(20);
+  std::memcpy(v.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
+  Put32(v, 16, uint32_t(formatBody.size()));
+  v.insert(v.end(), formatBody.begin(), formatBody.end());
+  const std::size_t at = v.size();
+  v.resize(at + 8);
+  std::memcpy(v.data() + at, "data", 4);
+  Put32(v, at + 4, uint32_t(data.size()));
+  v.insert(v.end(), data.begin(), data.end());
+  Put32(v, 4, uint32_t(v.size() - 8));
+  return v;
+}
+
+// The format chunk body: tag, channels, rate, bytes per second, block, bits; for
+// WAVE_FORMAT_EXTENSIBLE also the valid bits, the speaker mask and the sub-format GUID whose
+// first field is `subFormat` (1 PCM, 3 float).
+std::vector<uint8_t> FormatBody(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t mask = 0,
+                                uint16_t subFormat = 0) {
+  std::vector<uint8_t> f(tag == WAVE_FORMAT_EXTENSIBLE ? 40 : 18);
+  const uint16_t block = uint16_t(channels * bits / 8);
+  Put16(f, 0, tag);
+  Put16(f, 2, channels);
+  Put32(f, 4, 22050);
+  Put32(f, 8, 22050u * block);
+  Put16(f, 12, block);
+  Put16(f, 14, bits);
+  Put16(f, 16, uint16_t(f.size() - 18));
+  if (tag == WAVE_FORMAT_EXTENSIBLE) {
+    Put16(f, 18, bits);
+    Put32(f, 20, mask);
+    const uint8_t guidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Put32(f, 24, subFormat);
+    std::memcpy(f.data() + 28, guidTail, 12);
+  }
+  return f;
+}
+
+template <typename T>
+std::vector<uint8_t> Bytes(const std::vector<T>& values) {
+  std::vector<uint8_t> v(values.size() * sizeof(T));
+  if (!v.empty()) std::memcpy(v.data(), values.data(), v.size());
+  return v;
+}
+
+std::vector<int16_t> Samples16(const WaveData& wave) {
+  std::vector<int16_t> v(wave.samples.size() / 2);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = int16_t(wave.samples[2 * i] | (wave.samples[2 * i + 1] << 8));
+  return v;
+}
+
+TEST(WaveFile, FloatAndExtensibleDataComesOutAtFullScale) {
+  // Full scale is +-1 for float data; 16-bit values are x * 32768, rounded, held to the range.
+  const std::vector<float> floats = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f, 1.5f, -2.0f, 0.1f};
+  const std::vector<double> doubles(floats.begin(), floats.end());
+  const std::vector<int16_t> expected = {0, 16384, -16384, 32767, -32768, 8192, 32767, -32768, 3277};
+  const std::vector<int16_t> pcm = {0, 1, -1, 12345, -32768, 32767, 77, -300};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> format, data;
+    uint16_t channels;
+    std::vector<int16_t> samples;
+  } cases[] = {
+      {"32-bit float", FormatBody(WAVE_FORMAT_IEEE_FLOAT, 1, 32), Bytes(floats), 1, expected},
+      {"64-bit float", FormatBody(WAVE_FORMAT_IEEE_FLOAT, 1, 64), Bytes(doubles), 1, expected},
+      {"extensible float stereo", FormatBody(WAVE_FORMAT_EXTENSIBLE, 2, 32, 0x3, 3),
+       Bytes(std::vector<float>(floats.begin(), floats.end() - 1)), 2,
+       std::vector<int16_t>(expected.begin(), expected.end() - 1)},
+      {"extensible 16-bit PCM stereo", FormatBody(WAVE_FORMAT_EXTENSIBLE, 2, 16, 0x3, 1), Bytes(pcm), 2, pcm},
+      {"extensible 16-bit PCM mono", FormatBody(WAVE_FORMAT_EXTENSIBLE, 1, 16, 0x4, 1), Bytes(pcm), 1, pcm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaveData wave;
+    std::string error;
+    ASSERT_TRUE(DecodeWave(HandMadeWave(c.format, c.data), &wave, &error)) << error;
+    EXPECT_TRUE(IsPlayablePcm(wave.format));
+    EXPECT_EQ(wave.format.channels, c.channels);
+    EXPECT_EQ(wave.format.bitsPerSample, 16);
+    EXPECT_EQ(wave.format.samplesPerSec, 22050u);
+    EXPECT_EQ(Samples16(wave), c.samples);
+  }
+}
+
+TEST(WaveFile, MoreThanTwoChannelsAreMixedDownToStereo) {
+  // Left speakers go left, right speakers right, centres to both at 1/sqrt(2), the
+  // low-frequency channel nowhere; each side is divided by the sum of its gains.
+  constexpr double c = 0.70710678118654752;
+  auto out = [](double x) { return int16_t(std::lround(x * 32768.0)); };
+  const int16_t fl = 16000, fr = -8000, fc = 4000, lfe = 30000, back = 2000, side = -6000;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> format;
+    std::vector<int16_t> frame;
+    double left, right;  // in units of full scale
+  } cases[] = {
+      {"quad without a mask (FL FR FC LFE)", FormatBody(WAVE_FORMAT_PCM, 4, 16), {fl, fr, fc, lfe},
+       (fl + c * fc) / (1 + c) / 32768.0, (fr + c * fc) / (1 + c) / 32768.0},
+      {"5.1 with back speakers", FormatBody(WAVE_FORMAT_EXTENSIBLE, 6, 16, 0x3F, 1), {fl, fr, fc, lfe, back, side},
+       (fl + c * fc + back) / (2 + c) / 32768.0, (fr + c * fc + side) / (2 + c) / 32768.0},
+      {"5.1 with side speakers", FormatBody(WAVE_FORMAT_EXTENSIBLE, 6, 16, 0x60F, 1), {fl, fr, fc, lfe, side, back},
+       (fl + c * fc + side) / (2 + c) / 32768.0, (fr + c * fc + back) / (2 + c) / 32768.0},
+      {"three front speakers", FormatBody(WAVE_FORMAT_EXTENSIBLE, 3, 16, 0x7, 1), {fl, fr, fc},
+       (fl + c * fc) / (1 + c) / 32768.0, (fr + c * fc) / (1 + c) / 32768.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<int16_t> data;
+    for (int frame = 0; frame < 3; ++frame) data.insert(data.end(), k.frame.begin(), k.frame.end());
+    WaveData wave;
+    std::string error;
+    ASSERT_TRUE(DecodeWave(HandMadeWave(k.format, Bytes(data)), &wave, &error)) << error;
+    EXPECT_TRUE(IsPlayablePcm(wave.format));
+    EXPECT_EQ(wave.format.channels, 2);
+    const std::vector<int16_t> want = {out(k.left), out(k.right), out(k.left), out(k.right), out(k.left), out(k.right)};
+    EXPECT_EQ(Samples16(wave), want);
+  }
+  // Full scale in every channel stays in range.
+  std::vector<int16_t> loud(8, -32768);
+  WaveData wave;
+  ASSERT_TRUE(DecodeWave(HandMadeWave(FormatBody(WAVE_FORMAT_PCM, 8, 16), Bytes(loud)), &wave));
+  EXPECT_EQ(Samples16(wave), (std::vector<int16_t>{-32768, -32768}));
 }
 
 TEST(WaveFile, WritesAndReadsFiles) {

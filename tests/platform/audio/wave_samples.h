@@ -76,6 +76,8 @@ inline std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples, int 
   info.format = SF_FORMAT_WAV | subtype;
   SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
   if (!sf) return {};
+  // Float files hold full scale as +-1, as every editor writes them.
+  sf_command(sf, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
   sf_writef_short(sf, samples.data(), sf_count_t(samples.size() / size_t(channels)));
   sf_close(sf);
   return memory.bytes;

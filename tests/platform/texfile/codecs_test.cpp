@@ -295,3 +295,88 @@ TEST(TexfileFiles, MissingUnreadableAndRealFiles) {
 
 }  // namespace
 }  // namespace zarvo::gfx
+
+namespace zarvo::gfx {
+namespace {
+
+std::vector<uint8_t> Text(const std::string& header, const std::vector<uint8_t>& data = {}) {
+  std::vector<uint8_t> v(header.begin(), header.end());
+  v.insert(v.end(), data.begin(), data.end());
+  return v;
+}
+
+TEST(TexfilePnmFiles, GreyAndPixelMapsAtAnyDepth) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint32_t> pixels;  // X8R8G8B8 with X = FF
+  } cases[] = {
+      {"P5 8-bit", Text("P5 2 1 255\n", {0, 200}), {0xFF000000, 0xFFC8C8C8}},
+      {"P5 16-bit, most significant byte first", Text("P5\n2 1\n65535\n", {0xFF, 0xFF, 0x80, 0x00}),
+       {0xFFFFFFFF, 0xFF808080}},  // 0x8000 * 255 / 65535 = 127.5 -> 128
+      {"P6 with comments", Text("P6 # a comment\n# another\n1 2 255\t", {1, 2, 3, 250, 251, 252}),
+       {0xFF010203, 0xFFFAFBFC}},
+      {"P6 maxval 100 scales", Text("P6 1 1 100\n", {100, 50, 0}), {0xFFFF8000}},  // 50 * 255 / 100 = 127.5 -> 128
+      {"samples above maxval are held to it", Text("P5 1 1 10\n", {200}), {0xFFFFFFFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageInfo info;
+    ImageData img;
+    ASSERT_EQ(DecodeImage(c.file, img, &info), ImageResult::Ok);
+    EXPECT_EQ(info.fileFormat, IFF_PPM);
+    ASSERT_EQ(img.format, FMT_X8R8G8B8);
+    const std::vector<uint8_t>& bytes = img.Level(0).bytes;
+    ASSERT_EQ(bytes.size(), c.pixels.size() * 4);
+    for (size_t i = 0; i < c.pixels.size(); ++i) {
+      uint32_t v = 0;
+      std::memcpy(&v, bytes.data() + i * 4, 4);
+      EXPECT_EQ(v, c.pixels[i]) << i;
+    }
+  }
+}
+
+TEST(TexfilePnmFiles, RefusesLyingHeadersBeforeReadingData) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    ImageResult result;
+  } cases[] = {
+      // 25 bytes: 16-bit grey whose data is shorter than the header says.
+      {"short 16-bit data", Text("P5\n4 4\n65535\n", std::vector<uint8_t>(11, 0x7F)), ImageResult::InvalidData},
+      {"short 8-bit data", Text("P6 2 2 255\n", std::vector<uint8_t>(11, 1)), ImageResult::InvalidData},
+      {"number that overflows", Text("P5 7777777777777777777777 1 255\n", {1}), ImageResult::InvalidData},
+      {"width beyond the largest image", Text("P5 16385 1 255\n", std::vector<uint8_t>(16385, 1)),
+       ImageResult::TooLarge},
+      {"large picture in a tiny file", Text("P6 8000 8000 255\n", {1, 2, 3}), ImageResult::InvalidData},
+      {"picture beyond the largest image", Text("P6 16384 16384 255\n", {1, 2, 3}), ImageResult::TooLarge},
+      {"maxval 0", Text("P5 1 1 0\n", {0}), ImageResult::InvalidData},
+      {"maxval 65536", Text("P5 1 1 65536\n", {0, 0}), ImageResult::InvalidData},
+      {"zero width", Text("P5 0 1 255\n", {0}), ImageResult::InvalidData},
+      {"no space after maxval", Text("P5 1 1 255"), ImageResult::InvalidData},
+      {"letters for a number", Text("P5 a 1 255\n", {0}), ImageResult::InvalidData},
+      {"comment to the end", Text("P5 1 # 1 255\n"), ImageResult::InvalidData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageData img;
+    EXPECT_EQ(DecodeImage(c.file, img), c.result);
+  }
+}
+
+TEST(TexfileJpegFiles, TinyFileClaimingAHugePictureIsRefusedAtOnce) {
+  std::vector<uint8_t> rgb(16 * 16 * 3, 0x80);
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(stbi_write_jpg_to_func(Append, &jpeg, 16, 16, 3, rgb.data(), 90));
+  // The frame header's height and width (big-endian) after the SOF0 marker and its length.
+  size_t sof = 2;
+  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, jpeg.size());
+  ImageData img;
+  ASSERT_EQ(DecodeImage(jpeg, img), ImageResult::Ok);
+  for (size_t at : {sof + 5, sof + 7}) jpeg[at] = 0x1F, jpeg[at + 1] = 0x40;  // 8000 x 8000
+  EXPECT_EQ(DecodeImage(jpeg, img), ImageResult::InvalidData);
+}
+
+}  // namespace
+}  // namespace zarvo::gfx

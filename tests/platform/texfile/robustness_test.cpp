@@ -37,6 +37,12 @@ std::vector<std::vector<uint8_t>> SeedCorpus() {
     EXPECT_EQ(EncodeImage(IFF_DDS, img, file), ImageResult::Ok);
     seeds.push_back(file);
   }
+  for (const char* header : {"P5 # grey\n3 2 255\n", "P5 3 2 65535\n", "P6\n3 2\n200\n", "P6 3 2 1000\n"}) {
+    std::vector<uint8_t> pnm(header, header + std::strlen(header));
+    const size_t samples = 3 * 2 * (header[1] == '6' ? 3 : 1) * (std::strstr(header, "5535") || std::strstr(header, "1000") ? 2 : 1);
+    for (size_t i = 0; i < samples; ++i) pnm.push_back(uint8_t(i * 29 + 3));
+    seeds.push_back(pnm);
+  }
   test::DdsSpec cube = test::Dds(4, 4, 3);
   cube.fourCC = FMT_DXT3;
   cube.cube = true;

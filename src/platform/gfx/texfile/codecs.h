@@ -29,6 +29,7 @@ bool LooksLikePcx(std::span<const uint8_t> d);
 // headerless: a packed DIB (info header first, no file header).
 ImageResult ReadBmp(std::span<const uint8_t> d, bool headerless, ImageInfo& info, ImageData* out);
 ImageResult ReadDds(std::span<const uint8_t> d, ImageInfo& info, ImageData* out);
+ImageResult ReadPnm(std::span<const uint8_t> d, ImageInfo& info, ImageData* out);
 ImageResult ReadStb(std::span<const uint8_t> d, ImageFileFormat kind, ImageInfo& info, ImageData* out);
 ImageResult ReadPcx(std::span<const uint8_t> d, ImageInfo& info, ImageData* out);
 

@@ -40,7 +40,7 @@ ImageResult Read(std::span<const uint8_t> d, ImageInfo& info, ImageData* out) {
     case Kind::Png: return codec::ReadStb(d, IFF_PNG, info, out);
     case Kind::Jpg: return codec::ReadStb(d, IFF_JPG, info, out);
     case Kind::Tga: return codec::ReadStb(d, IFF_TGA, info, out);
-    case Kind::Ppm: return codec::ReadStb(d, IFF_PPM, info, out);
+    case Kind::Ppm: return codec::ReadPnm(d, info, out);
     case Kind::Pcx: return codec::ReadPcx(d, info, out);
     case Kind::None: break;
   }

@@ -34,6 +34,7 @@ constexpr FormatEntry kFormats[] = {
     {FMT_L8, {1, 0xFF, 0, 0, 0, true}},
     {FMT_A8L8, {2, 0xFF, 0, 0, 0xFF00, true}},
     {FMT_A4L4, {1, 0xF, 0, 0, 0xF0, true}},
+    {FMT_L16, {2, 0xFFFF, 0, 0, 0, true}},
     {FMT_A8, {1, 0, 0, 0, 0xFF, false}},
 };
 

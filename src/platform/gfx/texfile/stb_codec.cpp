@@ -1,4 +1,4 @@
-// PNG, JPEG, Targa and PPM through stb_image / stb_image_write.
+// PNG, JPEG and Targa through stb_image / stb_image_write.
 #include <climits>
 #include <memory>
 
@@ -137,6 +137,7 @@ ImageResult ReadStb(std::span<const uint8_t> d, ImageFileFormat kind, ImageInfo&
     format = TgaFormat(tga);
   }
   if (kind == IFF_JPG && !JpegTablesSane(d)) return ImageResult::InvalidData;
+  if (kind != IFF_PNG && kind != IFF_JPG && kind != IFF_TGA) return ImageResult::Unsupported;
   int x = 0, y = 0, comp = 0;
   if (!stbi_info_from_memory(d.data(), int(d.size()), &x, &y, &comp)) return ImageResult::InvalidData;
   if (x <= 0 || y <= 0) return ImageResult::InvalidData;
@@ -145,6 +146,11 @@ ImageResult ReadStb(std::span<const uint8_t> d, ImageFileFormat kind, ImageInfo&
   info = ImageInfo{uint32_t(x), uint32_t(y), 1, 1, format, IRT_TEXTURE, kind};
   if (!out) return ImageResult::Ok;
   if (size_t(x) * size_t(y) * 4 > kMaxImageBytes) return ImageResult::TooLarge;
+  // stb decodes a cut JPEG to its full size as if the rest were zero bits, which for a tiny
+  // file claiming a huge picture takes seconds. Every 8 x 8 block of the first component
+  // costs at least one bit (stb reads only Huffman-coded files), so shorter files are cut.
+  if (kind == IFF_JPG && d.size() * 8 < ((size_t(x) + 7) / 8) * ((size_t(y) + 7) / 8))
+    return ImageResult::InvalidData;
   if (kind == IFF_TGA && tga.imageType < 9) {
     // stb pads short uncompressed Targa data with zeros; refuse it instead.
     const size_t need = 18 + tga.idLength + size_t(tga.mapType ? tga.mapLength : 0) * ((tga.mapBits + 7) / 8) +

@@ -1,12 +1,15 @@
 // The public command layer of the core's own commands.
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "common/returned_text.h"
 #include "core/core_commands.h"
 #include "core/core_state.h"
 #include "core/engine.h"
+#include "core/error_reports.h"
 #include "core/frame_commands.h"
-#include "core/returned_text.h"
 #include "zarvo/core.h"
 
 namespace zarvo {
@@ -18,14 +21,23 @@ int RunProgram(int argc, char** argv, void (*program)()) {
     commandLine += argv[i];
   }
   core::SetCommandLineText(commandLine);
-  StartEngineForProgram();
+  HoldErrorReports();
+  if (StartEngineForProgram() != 0) {
+    // A program that cannot have its window and display would only run blind: say why once,
+    // and let the exit status tell scripts.
+    const char* name = argc > 0 && argv && argv[0] ? argv[0] : "zarvo";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    DropHeldErrorReports();
+    std::fprintf(stderr, "%s: cannot start: %s\n", name, StartupFailure().c_str());
+    EngineShutdown();
+    return 1;
+  }
+  ShowHeldErrorReports();
   if (program) program();
+  // Everything the engine made outside the process (shared memory, temporary files) goes
+  // with it.
+  EngineShutdown();
   return 0;
-}
-
-int GetLastErrorCode() {
-  const ErrorRecord* record = GetErrorRecord();
-  return record ? record->code : 0;
 }
 
 bool ShouldContinue() { return core::ShouldContinue(); }

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs the
+# fuzz smoke passes and the tests of damaged and hostile input under them.
+set -e
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_SANITIZE=ON -DZARVO_BENCH=OFF
+cmake --build build-sanitize
+export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# The fuzz smoke passes and every test of truncated, mutated, lying or hostile input.
+TESTS='CommandStorm|FuzzSmoke|Robustness|Corpus|Mutation|Truncat|Refuse|Lying|Hostile|Malformed|Bad|Damaged|Pnm'
+if [ -n "$DISPLAY" ]; then
+  ctest --test-dir build-sanitize --output-on-failure -j2 -R "$TESTS"
+else
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-sanitize --output-on-failure -j2 -R "$TESTS"
+fi
