@@ -36,7 +36,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zarvoConfig.cmake ${PROJECT_BINARY_DIR}/zarv
 # here rather than required.
 set(ZARVO_PC_LIBS "")
 if(NOT ZARVO_SHARED)
-  foreach(_dep SDL2 EPOXY FREETYPE FONTCONFIG SNDFILE FLUIDSYNTH)
+  foreach(_dep SDL2 EPOXY FREETYPE FONTCONFIG SNDFILE FLUIDSYNTH ASSIMP)
     foreach(_flag ${${_dep}_LDFLAGS})
       if(_flag MATCHES "^-l")
         string(APPEND ZARVO_PC_LIBS " ${_flag}")
