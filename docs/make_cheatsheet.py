@@ -9,6 +9,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADERS = [
     ("core.h", "Engine, loop, frames, timer and maths in degrees"),
+    ("errors.h", "Runtime errors"),
     ("display.h", "Display and window"),
     ("images.h", "Images"),
     ("sprites.h", "Sprites"),
