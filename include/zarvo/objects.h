@@ -149,6 +149,11 @@ void SetObjectReflectionOff(int object);
 // Blended over the mirror's area (alpha 0..255; default black at 64).
 void SetReflectionColor(int red, int green, int blue, int alpha);
 
+// ---- object files ---------------------------------------------------------------------------
+// Writes the object to a ".zvm" file (the extension in any case, else error 7030); an existing
+// file is never overwritten (error 106). Images are stored by name, not as pixels.
+void SaveObject(const char* file, int object);
+
 // ---- counters -------------------------------------------------------------------------------
 // Triangles (and other primitives) and draw calls of the last frame's 3D drawing.
 int GetPolygonsDrawn();

@@ -56,6 +56,8 @@ bool CheckNewObject(int id);
 FrameRecord* CheckFrame(ObjectRecord& object, int frame);
 
 // Building and freeing records.
+// Puts a built record into the table and the render list (the ID was checked by the caller).
+ObjectRecord* AddObjectRecord(int id, std::unique_ptr<ObjectRecord> record);
 ObjectRecord* CreateObjectRecord(int id, const char* name);
 ObjectRecord* CreateObjectWithFrames(int id, const char* name, int frameCount);
 void DeleteObject3D(int id);
@@ -76,6 +78,20 @@ void CloneObject(int id, int sourceId, int shareAnimation);
 // Drops every reference to the texture (the image store calls this before freeing it).
 void ClearObjectsOfTextureRef(gfx::Texture* texture);
 void SetModelCreatedHook(ModelCreatedFn fn);
+
+// Animation (object_animation.cpp).
+// Binds every track of every animation set to the frame of its name.
+void ResolveAnimationTracks(ObjectRecord& object);
+// The animation length a finalised object starts with (Part 7.5).
+int ComputeAnimationLength(const ObjectRecord& object);
+// Before an object is freed: tracks of other objects that read its matrices take a copy.
+void DetachSharedTracks(ObjectRecord& dying);
+// The per-frame steps: advancing the current frame, then posing frames and skinning meshes.
+void AdvanceAnimation(ObjectRecord& object);
+void UpdatePose(ObjectRecord& object);
+// The vertex component table of a mesh, from its vertex format or its declaration; offsets
+// that would reach past the vertex are -1.
+void MeshVertexComponents(const MeshRecord& mesh, int table[48]);
 
 // Mesh allocation and shape builders (primitives.cpp).
 bool AllocateMesh(MeshRecord& mesh, uint32_t fvf, int vertexCount, int indexCount);

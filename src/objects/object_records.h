@@ -95,11 +95,34 @@ struct BoneRecord {
   Matrix offset = Identity();
 };
 
+// Key layouts of the object file: times are frame numbers, deltas the change per frame
+// towards the next key.
+struct PositionKey {  // also the scale key
+  uint32_t time = 0;
+  Vector3 value, delta;
+};
+struct RotationKey {
+  uint32_t time = 0;
+  mathx::Quaternion value{0, 0, 0, 1};
+};
+struct MatrixKey {
+  uint32_t time = 0;
+  Matrix matrix = Identity(), delta;
+};
+
 struct AnimationTrack {
   std::string frameName;
   FrameRecord* target = nullptr;
-  uint8_t keys = 1;  // 0: the track holds pre-computed matrices
-  std::vector<Matrix> matrices;
+  std::vector<PositionKey> positionKeys;
+  std::vector<RotationKey> rotationKeys;
+  std::vector<PositionKey> scaleKeys;
+  std::vector<MatrixKey> matrixKeys;
+  int32_t interpolation = 1;  // 1 linear, otherwise Catmull-Rom for positions
+  size_t lastMatrixKey = 0;   // where the next matrix-key search starts
+  uint8_t keys = 1;           // 0: the track holds pre-computed matrices
+  std::vector<int32_t> matrixIndices;
+  int32_t matrixSets = 0, matricesPerSet = 0;
+  std::vector<Matrix> matrices;  // matrixSets x matricesPerSet, set by set
   AnimationTrack* sharedSource = nullptr;
 };
 
@@ -107,6 +130,9 @@ struct AnimationSet {
   std::string name;
   int32_t length = 0;
   std::vector<std::unique_ptr<AnimationTrack>> tracks;
+  // Bounds per animation frame, filled while pose bounds are off.
+  std::vector<Vector3> boundsMin, boundsMax, boundsCentre;
+  std::vector<float> boundsRadius;
   std::unique_ptr<AnimationSet> next;
 };
 
@@ -143,8 +169,23 @@ inline gfx::Material WhiteMaterial() {
   return m;
 }
 
+// The frames of a vertex-animated mesh (each frame's mesh holds one pose); copying a mesh copies
+// them.
+struct VertexAnimationFrames {
+  std::vector<std::unique_ptr<FrameRecord>> frames;
+  VertexAnimationFrames() = default;
+  VertexAnimationFrames(const VertexAnimationFrames& other);
+  VertexAnimationFrames& operator=(const VertexAnimationFrames& other);
+  VertexAnimationFrames(VertexAnimationFrames&&) = default;
+  VertexAnimationFrames& operator=(VertexAnimationFrames&&) = default;
+  ~VertexAnimationFrames();
+};
+
+constexpr size_t kDeclarationBytes = 520;  // 65 vertex elements of 8 bytes
+
 struct MeshRecord {
   uint32_t fvf = 0;
+  std::vector<uint8_t> declaration;  // kDeclarationBytes when the vertex format is 0
   uint32_t vertexSize = 0;
   std::vector<uint8_t> savedVertexData;
   std::vector<uint8_t> vertexData;
@@ -185,6 +226,8 @@ struct MeshRecord {
   uint8_t showBounds = 0;
   float mipBias = 0.0f;
   uint8_t noFrameMatrix = 0;
+  VertexAnimationFrames vertexAnimation;
+  uint8_t hardwareSkinning = 0;  // bones are applied by a shader, not by the CPU
   CollisionShape bounds;
   int32_t userValue = 0;
 };

@@ -542,32 +542,6 @@ int SortKey(const ObjectRecord& object) {
   return frames.meshList[0]->textures[0].imageId;
 }
 
-void AdvanceAnimation(ObjectRecord& object) {
-  AnimationState& a = object.animationState;
-  a.previousFrame = a.currentFrame;
-  if (a.playing) {
-    a.currentFrame += a.speed;
-    if (a.speed >= 0.0f && a.currentFrame >= a.endFrame) {
-      if (a.looping)
-        a.currentFrame = a.startFrame;
-      else
-        a.playing = 0, a.currentFrame = a.endFrame;
-    } else if (a.speed < 0.0f && a.startFrame > a.currentFrame) {
-      if (a.looping)
-        a.currentFrame = a.endFrame;
-      else
-        a.playing = 0, a.currentFrame = a.startFrame;
-    }
-  } else if (a.blending) {
-    a.blendProgress += a.interpolationSpeed;
-    if (a.blendProgress >= 1.0f) {
-      a.blending = 0;
-      a.currentFrame = a.blendTarget;
-    }
-  }
-  if (a.currentFrame != a.previousFrame) a.frameChanged = 1;
-}
-
 }  // namespace
 
 void ResetStateCache() {

@@ -9,6 +9,7 @@
 #include "images/image_lookups.h"
 #include "objects/module.h"
 #include "objects/object_errors.h"
+#include "objects/object_file.h"
 #include "platform/gfx/resources.h"
 
 namespace zarvo::objects {
@@ -44,7 +45,9 @@ void GrowObjectTable(int id) {
   length = grown;
 }
 
-ObjectRecord* AddRecord(int id, std::unique_ptr<ObjectRecord> record) {
+}  // namespace
+
+ObjectRecord* AddObjectRecord(int id, std::unique_ptr<ObjectRecord> record) {
   ObjectsState& s = State();
   GrowObjectTable(id);
   ObjectRecord* r = record.get();
@@ -53,6 +56,8 @@ ObjectRecord* AddRecord(int id, std::unique_ptr<ObjectRecord> record) {
   RequestResort();
   return r;
 }
+
+namespace {
 
 template <typename Fn>
 void ForEachFrameMesh(FrameRecord* root, Fn&& fn) {
@@ -137,7 +142,7 @@ ObjectRecord* CreateObjectWithFrames(int id, const char* name, int frameCount) {
     last->mesh = std::make_unique<MeshRecord>();
   }
   RebuildObjectLists(*record);
-  return AddRecord(id, std::move(record));
+  return AddObjectRecord(id, std::move(record));
 }
 
 void RebuildObjectLists(ObjectRecord& object) {
@@ -212,40 +217,17 @@ void CopyFrameTree(const FrameRecord& source, FrameRecord& into, bool withSiblin
 
 namespace {
 
-// Copies an animation set chain; with share, the copy's tracks read the source's matrices.
-std::unique_ptr<AnimationSet> CopyAnimation(const AnimationSet* source, bool share) {
-  std::unique_ptr<AnimationSet> first;
-  std::unique_ptr<AnimationSet>* into = &first;
-  for (const AnimationSet* set = source; set; set = set->next.get()) {
-    *into = std::make_unique<AnimationSet>();
-    (*into)->name = set->name;
-    (*into)->length = set->length;
-    for (const auto& track : set->tracks) {
-      auto copy = std::make_unique<AnimationTrack>();
-      copy->frameName = track->frameName;
-      copy->keys = track->keys;
-      if (share) {
-        copy->sharedSource = track->sharedSource ? track->sharedSource : track.get();
-      } else {
-        copy->matrices = track->matrices;
-        copy->sharedSource = track->sharedSource;
-      }
-      (*into)->tracks.push_back(std::move(copy));
-    }
-    into = &(*into)->next;
-  }
-  return first;
-}
-
-void ResolveTracks(ObjectRecord& object) {
-  for (AnimationSet* set = object.animation.get(); set; set = set->next.get())
-    for (auto& track : set->tracks) {
-      track->target = nullptr;
-      for (FrameRecord* frame : object.frameList)
-        if (strcasecmp(frame->name.c_str(), track->frameName.c_str()) == 0) {
-          track->target = frame;
-          break;
-        }
+// With sharing, each track of the copy reads the matrices of the source's matching track
+// instead of keeping its own.
+void ShareAnimation(ObjectRecord& copy, ObjectRecord& source) {
+  AnimationSet* from = source.animation.get();
+  for (AnimationSet* set = copy.animation.get(); set && from; set = set->next.get(), from = from->next.get())
+    for (size_t i = 0; i < set->tracks.size() && i < from->tracks.size(); ++i) {
+      AnimationTrack& track = *set->tracks[i];
+      AnimationTrack* original = from->tracks[i].get();
+      track.sharedSource = original->sharedSource ? original->sharedSource : original;
+      track.matrices.clear();
+      track.matrixKeys.clear();
     }
 }
 
@@ -266,24 +248,34 @@ void InstanceObject(int id, int sourceId) {
   record->limbVisibility.assign(frames.frameList.size(), 255);
   record->noMeshes = frames.noMeshes;
   record->sharedBuffers = frames.sharedBuffers;
-  AddRecord(id, std::move(record));
+  AddObjectRecord(id, std::move(record));
 }
 
 void CloneObject(int id, int sourceId, int shareAnimation) {
   ObjectRecord* found = CheckObject(sourceId);
   if (!found || !CheckNewObject(id)) return;
   ObjectRecord& source = found->Frames();
-  auto record = std::make_unique<ObjectRecord>();
-  record->root = std::make_unique<FrameRecord>();
-  CopyFrameTree(*source.root, *record->root);
-  record->animation = CopyAnimation(source.animation.get(), shareAnimation != 0);
-  record->customData = source.customData;
-  record->lodDistance1 = source.lodDistance1;
-  record->lodDistance2 = source.lodDistance2;
-  RebuildObjectLists(*record);
-  ObjectRecord* object = AddRecord(id, std::move(record));
-  ResolveTracks(*object);
-  if (!FinaliseObject(id, *object, -1.0f)) return;
+  // A clone is the source written as an object stream and read back, keeping its image IDs.
+  std::vector<uint8_t> stream;
+  SerialiseOptions options;
+  options.keepImageIds = true;
+  if (!SerialiseObject(source, stream, options)) return RaiseRuntimeError(kErrMeshAllocation);
+  ObjectRecord* object = CreateObjectFromStream(id, stream.data(), stream.size());
+  if (!object) return;
+  // Textures handed over directly (not by image) are not part of the stream.
+  for (size_t i = 0; i < object->meshList.size() && i < source.meshList.size(); ++i) {
+    MeshRecord& to = *object->meshList[i];
+    const MeshRecord& from = *source.meshList[i];
+    for (size_t t = 0; t < to.textures.size() && t < from.textures.size(); ++t) {
+      to.textures[t].texture = from.textures[t].texture;
+      to.textures[t].secondTexture = from.textures[t].secondTexture;
+    }
+    for (size_t g = 0; g < to.materialGroups.size() && g < from.materialGroups.size(); ++g)
+      to.materialGroups[g].texture = from.materialGroups[g].texture;
+  }
+  if (shareAnimation) ShareAnimation(*object, source);
+  object->lodDistance1 = source.lodDistance1;
+  object->lodDistance2 = source.lodDistance2;
   // The copy stands where the named object stands, also when that is an instance.
   object->collision = found->collision;
   object->transform = found->transform;
@@ -315,6 +307,7 @@ void DeleteOne(int id) {
     for (int other : instances) DeleteOne(other);
   }
   RemoveObjectFromRenderer(*record);
+  DetachSharedTracks(*record);
   // Frames go first: their meshes are the mesh list's entries, so nothing is freed twice.
   record->meshList.clear();
   record->frameList.clear();
@@ -457,7 +450,7 @@ bool FinaliseObject(int id, ObjectRecord& object, float sizeHint) {
   }
   if (object.animation && object.animation->tracks.empty()) object.animation.reset();
   if (!object.animation || object.animation->tracks.front()->keys) ResolveBones(object);
-  object.animationState.totalFrames = object.animation ? object.animation->length : 0;
+  object.animationState.totalFrames = ComputeAnimationLength(object);
   object.animationState.endFrame = static_cast<float>(object.animationState.totalFrames);
   for (MeshRecord* mesh : object.meshList)
     if (mesh->savedVertexData.empty()) mesh->savedVertexData = mesh->vertexData;
