@@ -79,10 +79,13 @@ void BuildVolume(const MeshRecord& mesh, const Matrix& world, const ShadowLight&
     positions[v] = TransformPoint({p[0], p[1], p[2]}, world);
     corner[v] = corners.try_emplace({p[0], p[1], p[2]}, uint32_t(corners.size())).first->second;
   }
-  auto extrude = [&](const Vector3& p) {
-    const Vector3 away = light.directional ? light.direction : Unit(mathx::Subtract(p, light.position));
-    return Vector3{p.x + away.x * extrusion, p.y + away.y * extrusion, p.z + away.z * extrusion};
+  auto away = [&](const Vector3& p, float distance) {
+    const Vector3 d = light.directional ? light.direction : Unit(mathx::Subtract(p, light.position));
+    return Vector3{p.x + d.x * distance, p.y + d.y * distance, p.z + d.z * distance};
   };
+  // The near end sits a hair inside the object, so that its lit faces are in front of the
+  // volume's near cap and are never counted as shadowed by it.
+  const float inset = std::max(1e-3f, mesh.bounds.radius * 1e-3f);
   struct Triangle {
     uint32_t v[3];
     bool lit;
@@ -104,8 +107,9 @@ void BuildVolume(const MeshRecord& mesh, const Matrix& world, const ShadowLight&
     }
   for (const Triangle& t : triangles) {
     if (!t.lit) continue;
-    const Vector3 p[3] = {positions[t.v[0]], positions[t.v[1]], positions[t.v[2]]};
-    const Vector3 q[3] = {extrude(p[0]), extrude(p[1]), extrude(p[2])};
+    const Vector3 p[3] = {away(positions[t.v[0]], inset), away(positions[t.v[1]], inset),
+                          away(positions[t.v[2]], inset)};
+    const Vector3 q[3] = {away(p[0], extrusion), away(p[1], extrusion), away(p[2], extrusion)};
     out->insert(out->end(), {p[0], p[1], p[2], q[0], q[2], q[1]});
     for (int e = 0; e < 3; ++e) {
       const int f = (e + 1) % 3;
@@ -238,8 +242,13 @@ void DrawShadowVolumes() {
   std::memcpy(v.m, view.m, sizeof v.m);
   if (!mathx::MatrixInverse(viewInverse, nullptr, v)) viewInverse = Identity();
   const Vector3 eye{viewInverse.m[3][0], viewInverse.m[3][1], viewInverse.m[3][2]};
-  const float denominator = 1.0f - projection.m[2][2];
-  const float farRange = std::fabs(denominator) > 1e-12f ? projection.m[3][2] / denominator : 3000.0f;
+  // Where depth reaches 1: z = m32 / (1 - m22) for a perspective lens, (1 - m32) / m22 for an
+  // orthographic one.
+  const float m22 = projection.m[2][2], m32 = projection.m[3][2];
+  const bool perspective = projection.m[2][3] != 0.0f;
+  const float denominator = perspective ? 1.0f - m22 : m22;
+  float farRange = std::fabs(denominator) > 1e-12f ? (perspective ? m32 : 1.0f - m32) / denominator : 3000.0f;
+  if (!(farRange > 0.0f)) farRange = 3000.0f;
   std::vector<Vector3> volume;
   for (ObjectRecord* object : m.visible) {
     if (!object->castsShadow || !object->visible || !object->active) continue;

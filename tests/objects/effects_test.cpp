@@ -209,19 +209,35 @@ TEST_F(EffectTest, DeletingAnEffectThreeMeshesUseLeavesThemDrawable) {
   }
 }
 
-TEST_F(EffectTest, AnEffectSharedByCopiesLivesUntilItsLastMeshGoes) {
+TEST_F(EffectTest, AnEffectSharedByAnObjectsMeshesLivesUntilItsLastMeshGoes) {
   const std::string file = WriteFile("white.fx", kWhiteEffect);
   UseOrthographicView();
-  CreateBoxObject(1, 20, 20, 20);
+  // Three frames, each with a box of its own, side by side.
+  objects::ObjectRecord* o = objects::CreateObjectWithFrames(1, "three", 3);
+  ASSERT_NE(o, nullptr);
+  int i = 0;
+  for (objects::FrameRecord* frame : o->frameList) {
+    const float x = float(i++ * 60 - 60);
+    ASSERT_TRUE(objects::BuildBoxMesh(*frame->mesh, true, x - 10, -10, -10, x + 10, 10, 10, 274, 0xFFFFFFFFu));
+  }
+  ASSERT_TRUE(objects::FinaliseObject(1, *o, -1));
+  SetObjectPosition(1, 0, 0, 100);
   ApplyEffectFileToObject(1, file.c_str(), 0);
   ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
-  CloneObject(2, 1);
-  SetObjectPosition(2, 0, 0, 100);
-  ASSERT_EQ(EffectOf(2), EffectOf(1));
-  DeleteObject3D(1);
-  ASSERT_NE(EffectOf(2), nullptr);
-  DrawObjects();
+  const objects::cSpecialEffect* shared = o->meshList[0]->effect.get();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(o->meshList[1]->effect.get(), shared);
+  EXPECT_EQ(o->meshList[2]->effect.get(), shared);
+  // The mesh that loaded the effect goes first; the others keep drawing through it.
+  o->frameList[0]->mesh.reset();
+  objects::RebuildObjectLists(*o);
+  o->bufferRefresh = 1;
+  ASSERT_EQ(o->meshList.size(), 2u);
+  EXPECT_EQ(o->meshList[0]->effect.use_count(), 2);
+  DrawObjects(0xFF000000u);
+  EXPECT_TRUE(NearRgb(ReadPixel(320 - 60, 240), {0, 0, 0}, 0));
   EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {255, 255, 255}, 0));
+  EXPECT_TRUE(NearRgb(ReadPixel(320 + 60, 240), {255, 255, 255}, 0));
 }
 
 // The cartoon sphere under a light along the view: the lit share at a pixel at distance d
@@ -274,6 +290,28 @@ TEST_F(EffectTest, BumpMappingLightsAFlatQuadThroughItsNormalMap) {
   MakeSolidImage(2, 8, 8, 0xFF8080FFu);
   DrawObjects();
   EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {0, 0, 0}, 1));
+}
+
+// The effect cannot load its texture: the mesh's texture on that stage is sampled instead.
+TEST_F(EffectTest, AMissingEffectTextureIsTakenFromTheMesh) {
+  const std::string file = WriteFile("missing.fx", R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+texture Missing < string ResourceName = "no_such_texture.png"; >;
+sampler2D MissingSampler = sampler_state { Texture = <Missing>; MinFilter = Point; MagFilter = Point; };
+float4 VS(float4 position : POSITION) : POSITION { return mul(position, Wvp); }
+float4 PS() : COLOR { return tex2D(MissingSampler, float2(0.5, 0.5)); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  UseOrthographicView();
+  MakeSolidImage(3, 4, 4, 0xFFE0C020u);
+  CreateBoxObject(1, 40, 40, 40);
+  SetObjectPosition(1, 0, 0, 100);
+  TextureObject(1, 3);
+  ApplyEffectFileToObject(1, file.c_str(), 1);
+  ASSERT_NE(EffectOf(1), nullptr) << GetEffectErrors();
+  EXPECT_EQ(EffectOf(1)->stageMask, 1u);
+  DrawObjects();
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {0xE0, 0xC0, 0x20}, 0));
 }
 
 // Effects are compiled once: a second effect from the same file compiles nothing.

@@ -715,7 +715,7 @@ bool ExpandIncludes(std::string_view text, const IncludeReader& reader, int dept
     }
     if (!replaced) {
       out->append(row);
-      out->push_back('\n');
+      if (end < text.size()) out->push_back('\n');
     }
     i = end + 1;
     ++line;
