@@ -66,6 +66,114 @@ float GetObjectAngleX(int object);
 float GetObjectAngleY(int object);
 float GetObjectAngleZ(int object);
 
+// ---- turning and moving -----------------------------------------------------------------------
+// Angles are degrees. Setting angles leaves free flight; turning, pitching and rolling turn the
+// object about its own axes (free flight), and the angles then read the orientation from
+// before the latest turn. Moves follow the object's own look, right and up directions.
+void SetObjectAngleX(int object, float angle);
+void SetObjectAngleY(int object, float angle);
+void SetObjectAngleZ(int object, float angle);
+// Turns the object to look at the point (angle Z becomes 0; angles in 0..360).
+void PointObjectAt(int object, float x, float y, float z);
+void MoveObjectForward(int object, float distance);
+void MoveObjectBackward(int object, float distance);
+void MoveObjectLeft(int object, float distance);
+void MoveObjectRight(int object, float distance);
+void MoveObjectUp(int object, float distance);
+void MoveObjectDown(int object, float distance);
+void TurnObjectLeft(int object, float angle);
+void TurnObjectRight(int object, float angle);
+void PitchObjectUp(int object, float angle);
+void PitchObjectDown(int object, float angle);
+void RollObjectLeft(int object, float angle);
+void RollObjectRight(int object, float angle);
+// The order the three angles are applied in: X, Y, Z (default) or Z, Y, X.
+void SetRotationOrderXYZ(int object);
+void SetRotationOrderZYX(int object);
+// Makes the current orientation the object's rest orientation; its angles become 0.
+void FixObjectPivot(int object);
+// Takes another object's orientation (frame -1), or that of one of its frames.
+void CopyObjectRotation(int object, int source, int frame = -1, int withPivot = 0);
+// Takes the current camera's orientation.
+void CopyCameraRotation(int object);
+// Hangs the object on a frame of another object: mode 0 follows the frame, 1 its position
+// only, 2 as 0 with the object's own position reset to 0 (its position is then an offset from
+// the frame). An object cannot be glued to itself or to an object glued to it.
+void GlueObjectToFrame(int object, int host, int frame, int mode = 0);
+// Leaves the object where the glue had carried it.
+void UnglueObject(int object);
+// Places the object so that the centre of its bounds is at the point.
+void SetObjectCentredPosition(int object, float x, float y, float z);
+
+// ---- frames (limbs) -------------------------------------------------------------------------
+// Frames are numbered in the object's frame list: 0 is the root frame. Offsets, rotations
+// (degrees) and scales (percent) act in the parent frame's space; rebound 1 recomputes the
+// object's bounds.
+void SetFrameOffset(int object, int frame, float x, float y, float z, int rebound = 0);
+void SetFrameRotation(int object, int frame, float angleX, float angleY, float angleZ, int rebound = 0);
+void SetFrameScale(int object, int frame, float xPercent, float yPercent, float zPercent, int rebound = 0);
+// Adds a frame named "new limb" holding a copy of a stand-alone mesh. With expectedFrames 0 or
+// more, the object must have that many frames first (error 7026).
+void AddFrameWithMesh(int object, int expectedFrames, int mesh);
+// Removes a frame and the frames below it (not frame 0).
+void RemoveFrame(int object, int frame);
+// Moves a frame (and the frames below it) under another frame.
+void LinkFrame(int object, int parent, int child);
+void HideFrame(int object, int frame);
+void ShowFrame(int object, int frame);
+// 1 when the frame exists; never raises an error.
+int FrameExists(int object, int frame);
+int GetFrameCount(int object);
+// The frame in the world: its position and its angles (degrees).
+float GetFramePositionX(int object, int frame);
+float GetFramePositionY(int object, int frame);
+float GetFramePositionZ(int object, int frame);
+float GetFrameAngleX(int object, int frame);
+float GetFrameAngleY(int object, int frame);
+float GetFrameAngleZ(int object, int frame);
+// What the frame commands set.
+float GetFrameOffsetX(int object, int frame);
+float GetFrameOffsetY(int object, int frame);
+float GetFrameOffsetZ(int object, int frame);
+float GetFrameRotationX(int object, int frame);
+float GetFrameRotationY(int object, int frame);
+float GetFrameRotationZ(int object, int frame);
+float GetFrameScaleX(int object, int frame);
+float GetFrameScaleY(int object, int frame);
+float GetFrameScaleZ(int object, int frame);
+
+// ---- animation ------------------------------------------------------------------------------
+// Animation frames advance by the speed once per drawn frame. Play stops at the end frame;
+// loop jumps back to the loop start (with a negative speed: to the end frame).
+void PlayObject(int object);
+void PlayObjectFrom(int object, float start);
+void PlayObjectRange(int object, float start, float end);
+void LoopObject(int object);
+void LoopObjectFrom(int object, float start);
+void LoopObjectRange(int object, float start, float end);
+void StopObject(int object);
+// Percent of one animation frame per drawn frame; negative plays backwards.
+void SetObjectSpeed(int object, float percent);
+// Shows an animation frame. While stopped with an interpolation below 100 percent the object
+// blends to it over several drawn frames. Mode 1 keeps the bounds of the bind pose, mode 2
+// makes the bounds follow the animation frame by frame.
+void SetObjectFrame(int object, float frame, int mode = 0);
+// Percent of the way a blend moves per drawn frame (1 to 100; 100: no blending).
+void SetObjectInterpolation(int object, float percent);
+float GetObjectFrame(int object);
+float GetObjectSpeed(int object);
+float GetObjectInterpolation(int object);
+int GetObjectPlaying(int object);
+int GetObjectLooping(int object);
+int GetObjectTotalFrames(int object);
+// Keyframes made by the program, for a frame of the object at an animation frame (time):
+// positions, rotations (degrees) and scales (percent). Positions blend linearly, or along a
+// Catmull-Rom spline after SetFrameKeyInterpolation(..., 2); rotations blend on the sphere.
+void AddFramePositionKey(int object, int frame, int time, float x, float y, float z);
+void AddFrameRotationKey(int object, int frame, int time, float angleX, float angleY, float angleZ);
+void AddFrameScaleKey(int object, int frame, int time, float xPercent, float yPercent, float zPercent);
+void SetFrameKeyInterpolation(int object, int frame, int mode);
+
 // ---- appearance (each applies to every mesh of the object) ----------------------------------
 // Stage 0 of every mesh takes the image, modulated by the lit colour (image 0: untextured).
 void TextureObject(int object, int image);
@@ -153,6 +261,31 @@ void SetReflectionColor(int red, int green, int blue, int alpha);
 // Writes the object to a ".zvm" file (the extension in any case, else error 7030); an existing
 // file is never overwritten (error 106). Images are stored by name, not as pixels.
 void SaveObject(const char* file, int object);
+
+// ---- model files ----------------------------------------------------------------------------
+// Loads a model into a new object: ".x", ".md2", ".md3", ".mdl", ".3ds" (converted) or ".zvm"
+// (the engine's own object file), chosen by the whole extension, case ignored. The images its
+// meshes name are looked for beside the model (also under another case, and as ".dds").
+// Texture mode: 0 textures replace the colour (default); 1 as 0, keeping group colours;
+// 2 textures as stored; 3 texture as first argument only; 4 the first stage modulated by the
+// lit colour; 5 as 2 with the mesh material on. Image mode divides the pictures' size
+// (0: as in the file). Errors: 105 no such file, 7006/7007 the ID, 7018 the file cannot be read.
+void LoadObject(const char* file, int object);
+void LoadObjectWithMode(const char* file, int object, int textureMode);
+void LoadObjectWithModes(const char* file, int object, int textureMode, int imageMode);
+// A stand-alone mesh from an X file (every mesh in it, placed by its frames); 7003 when the
+// file cannot be read, and the mesh held under the ID before stays.
+void LoadMesh(const char* file, int mesh);
+// Writes the mesh as a text X file.
+void SaveMesh(const char* file, int mesh);
+// The scene universe: a set of objects saved together in one ".zvq" file and loaded back
+// under their own IDs.
+void SaveUniverse(const char* file);
+void LoadUniverse(const char* file, int imageMode = 0);
+// Adds an object to the universe, or takes it out (deleting an object also takes it out).
+void AddObjectToUniverse(int object);
+void RemoveObjectFromUniverse(int object);
+int GetUniverseObjectCount();
 
 // ---- counters -------------------------------------------------------------------------------
 // Triangles (and other primitives) and draw calls of the last frame's 3D drawing.

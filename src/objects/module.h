@@ -66,6 +66,11 @@ void RebuildObjectLists(ObjectRecord& object);
 void ResolveBones(ObjectRecord& object);
 void ComputeFrameMatrices(ObjectRecord& object);
 void UpdateObjectMatrices(ObjectRecord& object);
+// Multiplies the host frame's world matrix into a glued object's world matrix (the host is
+// brought up to date first); a glue whose host has gone is dropped.
+void ApplyGlue(ObjectRecord& object);
+// X-then-Y-then-Z Euler angles in degrees of a rotation matrix.
+Vector3 AnglesFromMatrix(const Matrix& m);
 void ComputeBounds(ObjectRecord& object);
 void ComputeMeshBounds(MeshRecord& mesh);
 // Finalises a new object; returns false when it was removed again (7018).
@@ -89,6 +94,10 @@ void DetachSharedTracks(ObjectRecord& dying);
 // The per-frame steps: advancing the current frame, then posing frames and skinning meshes.
 void AdvanceAnimation(ObjectRecord& object);
 void UpdatePose(ObjectRecord& object);
+// Bone skinning of one mesh from its bone frames' combined matrices (software).
+void SkinMesh(MeshRecord& mesh);
+// The bounds of every animation frame, into the first animation set's per-frame arrays.
+void ComputeFrameBounds(ObjectRecord& object);
 // The vertex component table of a mesh, from its vertex format or its declaration; offsets
 // that would reach past the vertex are -1.
 void MeshVertexComponents(const MeshRecord& mesh, int table[48]);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "objects/module.h"
+#include "objects/object_manager.h"
 
 namespace zarvo::objects {
 
@@ -63,7 +64,15 @@ void MeshVertexComponents(const MeshRecord& mesh, int table[48]) {
 void ResolveAnimationTracks(ObjectRecord& object) {
   for (AnimationSet* set = object.animation.get(); set; set = set->next.get())
     for (auto& track : set->tracks) {
+      // A track keeps its frame while that frame is still in the object under the same name
+      // (frames may share a name); otherwise it is bound again by name, or to nothing.
+      FrameRecord* kept = track->target;
       track->target = nullptr;
+      if (kept && std::find(object.frameList.begin(), object.frameList.end(), kept) != object.frameList.end() &&
+          strcasecmp(kept->name.c_str(), track->frameName.c_str()) == 0) {
+        track->target = kept;
+        continue;
+      }
       for (FrameRecord* frame : object.frameList)
         if (strcasecmp(frame->name.c_str(), track->frameName.c_str()) == 0) {
           track->target = frame;
@@ -113,6 +122,229 @@ void DetachSharedTracks(ObjectRecord& dying) {
 
 namespace zarvo::objects {
 
+// ---- key sampling ---------------------------------------------------------------------------
+
+namespace {
+
+// The last key whose time is at or before t (the first key when none is), and the parameter
+// towards the next key, 0 before the first key.
+template <typename Key>
+size_t FindKey(const std::vector<Key>& keys, float t, size_t start = 0) {
+  if (start >= keys.size() || float(keys[start].time) > t) start = 0;
+  size_t k = start;
+  while (k + 1 < keys.size() && float(keys[k + 1].time) <= t) ++k;
+  return k;
+}
+
+template <typename Key>
+float Parameter(const std::vector<Key>& keys, size_t k, float t) {
+  if (k + 1 >= keys.size()) return 0.0f;
+  const float span = float(keys[k + 1].time) - float(keys[k].time);
+  if (span <= 0.0f) return 0.0f;
+  return std::clamp((t - float(keys[k].time)) / span, 0.0f, 1.0f);
+}
+
+Vector3 SamplePositions(const std::vector<PositionKey>& keys, float t, bool spline) {
+  const size_t k = FindKey(keys, t);
+  if (k + 1 >= keys.size() || t <= float(keys[k].time)) return keys[k].value;
+  if (!spline) return mathx::Add(keys[k].value, mathx::Scale(keys[k].delta, t - float(keys[k].time)));
+  // The spline's outer keys are clamped to the ends, so the first and last spans stay inside.
+  const size_t last = keys.size() - 1;
+  const Vector3& v0 = keys[k > 0 ? k - 1 : 0].value;
+  const Vector3& v3 = keys[std::min(k + 2, last)].value;
+  return mathx::CatmullRom(v0, keys[k].value, keys[k + 1].value, v3, Parameter(keys, k, t));
+}
+
+mathx::Quaternion SampleRotation(const std::vector<RotationKey>& keys, float t) {
+  const size_t k = FindKey(keys, t);
+  if (k + 1 >= keys.size()) return mathx::QuaternionNormalize(keys[k].value);
+  return mathx::QuaternionSlerp(mathx::QuaternionNormalize(keys[k].value), mathx::QuaternionNormalize(keys[k + 1].value),
+                                Parameter(keys, k, t));
+}
+
+Matrix SampleMatrix(const AnimationTrack& track, const std::vector<MatrixKey>& keys, float t) {
+  const size_t k = FindKey(keys, t, track.lastMatrixKey);
+  const_cast<AnimationTrack&>(track).lastMatrixKey = k;
+  const MatrixKey& key = keys[k];
+  if (k + 1 >= keys.size() || t <= float(key.time)) return key.matrix;
+  const float dt = t - float(key.time);
+  Matrix m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = key.matrix.m[r][c] + key.delta.m[r][c] * dt;
+  return m;
+}
+
+// Blending mixes quaternions on the shorter arc and keeps them unit length.
+mathx::Quaternion Blend(mathx::Quaternion a, mathx::Quaternion b, float s) {
+  if (mathx::QuaternionDot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
+  const mathx::Quaternion q{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s, a.w + (b.w - a.w) * s};
+  return mathx::QuaternionNormalize(q);
+}
+
+Matrix Lerp(const Matrix& a, const Matrix& b, float s) {
+  Matrix m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = a.m[r][c] + (b.m[r][c] - a.m[r][c]) * s;
+  return m;
+}
+
+// The local matrix of a track's frame at time t, or at two times mixed by s while blending.
+Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t, bool blending, float t2, float s) {
+  const AnimationTrack& data = track.sharedSource ? *track.sharedSource : track;
+  if (!data.keys) {
+    // Pre-computed matrices: one set per animation frame, the set's first matrix for the track.
+    if (data.matrixSets <= 0 || data.matricesPerSet <= 0 || data.matrices.empty()) return frame.user;
+    auto at = [&](float time) {
+      const int set = std::clamp(int(std::floor(time)), 0, data.matrixSets - 1);
+      return data.matrices[size_t(set) * size_t(data.matricesPerSet)];
+    };
+    const Matrix m = blending ? Lerp(at(t), at(t2), s) : at(t);
+    return mathx::MatrixMultiply(m, frame.user);
+  }
+  Matrix local = frame.user;
+  const bool spline = track.interpolation != 1;
+  if (!track.scaleKeys.empty()) {
+    Vector3 v = SamplePositions(track.scaleKeys, t, false);
+    if (blending) v = mathx::Lerp(v, SamplePositions(track.scaleKeys, t2, false), s);
+    local = mathx::MatrixMultiply(local, mathx::MatrixScaling(v.x, v.y, v.z));
+  }
+  if (!track.rotationKeys.empty()) {
+    mathx::Quaternion q = SampleRotation(track.rotationKeys, t);
+    if (blending) q = Blend(q, SampleRotation(track.rotationKeys, t2), s);
+    local = mathx::MatrixMultiply(local, mathx::MatrixRotationQuaternion(q));
+  }
+  if (!track.positionKeys.empty()) {
+    Vector3 v = SamplePositions(track.positionKeys, t, spline);
+    if (blending) v = mathx::Lerp(v, SamplePositions(track.positionKeys, t2, spline), s);
+    local = mathx::MatrixMultiply(local, mathx::MatrixTranslation(v.x, v.y, v.z));
+  }
+  if (!data.matrixKeys.empty()) {
+    Matrix m = SampleMatrix(data, data.matrixKeys, t);
+    if (blending) m = Lerp(m, SampleMatrix(data, data.matrixKeys, t2), s);
+    local = mathx::MatrixMultiply(m, local);
+  }
+  return local;
+}
+
+Vector3 ReadVector(const MeshRecord& mesh, const std::vector<uint8_t>& data, int vertex, int column) {
+  Vector3 v;
+  std::memcpy(&v, data.data() + size_t(vertex) * mesh.vertexSize + size_t(column) * 4, sizeof v);
+  return v;
+}
+
+void WriteVector(MeshRecord& mesh, int vertex, int column, const Vector3& v) {
+  std::memcpy(mesh.vertexData.data() + size_t(vertex) * mesh.vertexSize + size_t(column) * 4, &v, sizeof v);
+}
+
+}  // namespace
+
+void SkinMesh(MeshRecord& mesh) {
+  if (mesh.bones.empty() || mesh.hardwareSkinning || mesh.vertexCount <= 0) return;
+  int table[48];
+  MeshVertexComponents(mesh, table);
+  // Position and normal are three consecutive floats each, where the format places them.
+  const bool hasPosition = table[3] >= 0 && table[5] == table[3] + 2;
+  const bool hasNormal = table[10] >= 0 && table[12] == table[10] + 2;
+  if (!hasPosition) return;
+  if (mesh.savedVertexData.size() != mesh.vertexData.size()) mesh.savedVertexData = mesh.vertexData;
+  std::vector<uint8_t> touched(size_t(mesh.vertexCount), 0);
+  for (size_t b = 0; b < mesh.bones.size(); ++b) {
+    const BoneRecord& bone = mesh.bones[b];
+    const FrameRecord* frame = b < mesh.boneFrames.size() ? mesh.boneFrames[b] : nullptr;
+    const Matrix m = frame ? mathx::MatrixMultiply(bone.offset, frame->combined) : bone.offset;
+    const size_t n = std::min(bone.vertices.size(), bone.weights.size());
+    for (size_t i = 0; i < n; ++i) {
+      const int v = bone.vertices[i];
+      if (v < 0 || v >= mesh.vertexCount) continue;
+      const float w = bone.weights[i];
+      Vector3 position = mathx::Scale(mathx::TransformCoord(ReadVector(mesh, mesh.savedVertexData, v, table[3]), m), w);
+      if (touched[size_t(v)]) position = mathx::Add(position, ReadVector(mesh, mesh.vertexData, v, table[3]));
+      WriteVector(mesh, v, table[3], position);
+      if (hasNormal) {
+        Vector3 normal = mathx::Scale(mathx::TransformNormal(ReadVector(mesh, mesh.savedVertexData, v, table[10]), m), w);
+        if (touched[size_t(v)]) normal = mathx::Add(normal, ReadVector(mesh, mesh.vertexData, v, table[10]));
+        WriteVector(mesh, v, table[10], normal);
+      }
+      touched[size_t(v)] = 1;
+    }
+  }
+  mesh.verticesChanged = 1;
+  RefreshMeshVertices(mesh);
+}
+
+namespace {
+
+// A vertex-animated mesh shows the pose of the current frame.
+void ShowVertexFrame(MeshRecord& mesh, float t) {
+  const auto& frames = mesh.vertexAnimation.frames;
+  if (frames.empty() || !mesh.bones.empty()) return;
+  const size_t k = size_t(std::clamp(int(std::floor(t)), 0, int(frames.size()) - 1));
+  const MeshRecord* pose = frames[k] ? frames[k]->mesh.get() : nullptr;
+  if (!pose || pose->vertexData.size() != mesh.vertexData.size() || pose->vertexSize != mesh.vertexSize) return;
+  mesh.vertexData = pose->vertexData;
+  mesh.verticesChanged = 1;
+  RefreshMeshVertices(mesh);
+}
+
+}  // namespace
+
+void UpdatePose(ObjectRecord& object) {
+  AnimationState& a = object.animationState;
+  for (FrameRecord* frame : object.frameList) {
+    frame->local = mathx::MatrixMultiply(frame->user, frame->base);
+    frame->matrixValid = 0;
+  }
+  if (const AnimationSet* set = object.animation.get()) {
+    const bool blending = a.blending != 0;
+    const float t = blending ? a.blendStart : a.currentFrame;
+    for (const auto& track : set->tracks)
+      if (track->target)
+        track->target->local = PoseTrack(*track, *track->target, t, blending, a.blendTarget, a.blendProgress);
+  }
+  if (!object.transform.frozen) {
+    for (FrameRecord* frame : object.frameList) {
+      frame->combined = frame->parent ? mathx::MatrixMultiply(frame->local, frame->parent->combined) : frame->local;
+      if (frame->combined.m[3][3] == 0.0f) frame->combined.m[3][3] = 1.0f;
+    }
+  }
+  const bool changed = a.frameChanged || a.currentFrame != a.previousFrame || a.blendProgress != a.previousProgress;
+  if (changed)
+    for (MeshRecord* mesh : object.meshList) {
+      SkinMesh(*mesh);
+      ShowVertexFrame(*mesh, a.currentFrame);
+    }
+  a.previousFrame = a.currentFrame;
+  a.previousProgress = a.blendProgress;
+  a.frameChanged = 0;
+}
+
+void ComputeFrameBounds(ObjectRecord& object) {
+  AnimationSet* set = object.animation.get();
+  if (!set) return;
+  AnimationState& a = object.animationState;
+  const AnimationState saved = a;
+  const int frames = std::max(a.totalFrames, 0) + 1;
+  set->boundsMin.assign(size_t(frames), {});
+  set->boundsMax.assign(size_t(frames), {});
+  set->boundsCentre.assign(size_t(frames), {});
+  set->boundsRadius.assign(size_t(frames), 0.0f);
+  const CollisionShape collision = object.collision;
+  for (int f = 0; f < frames; ++f) {
+    a.blending = 0;
+    a.currentFrame = float(f);
+    a.frameChanged = 1;
+    UpdatePose(object);
+    ComputeBounds(object);
+    set->boundsMin[size_t(f)] = object.collision.min;
+    set->boundsMax[size_t(f)] = object.collision.max;
+    set->boundsCentre[size_t(f)] = object.collision.centre;
+    set->boundsRadius[size_t(f)] = object.collision.radius;
+  }
+  object.collision = collision;
+  a = saved;
+  a.frameChanged = 1;
+}
+
 // ---- per-frame advance ----------------------------------------------------------------------
 
 void AdvanceAnimation(ObjectRecord& object) {
@@ -140,6 +372,19 @@ void AdvanceAnimation(ObjectRecord& object) {
     }
   }
   if (a.currentFrame != a.previousFrame) a.frameChanged = 1;
+  const AnimationSet* set = object.animation.get();
+  if (set && !set->boundsRadius.empty()) {
+    const size_t k = size_t(std::clamp(int(std::floor(a.currentFrame)), 0, int(set->boundsRadius.size()) - 1));
+    if (set->boundsMin.size() > k && set->boundsMax.size() > k && set->boundsCentre.size() > k) {
+      CollisionShape& c = object.collision;
+      c.min = set->boundsMin[k], c.max = set->boundsMax[k], c.centre = set->boundsCentre[k];
+      c.radius = set->boundsRadius[k];
+      if (!object.meshList.empty()) {
+        CollisionShape& b = object.meshList[0]->bounds;
+        b.min = c.min, b.max = c.max, b.centre = c.centre, b.radius = c.radius;
+      }
+    }
+  }
 }
 
 }  // namespace zarvo::objects

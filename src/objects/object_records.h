@@ -51,6 +51,7 @@ struct ObjectTransform {
   uint8_t usePivot = 0;
   uint8_t glued = 0;
   int32_t gluedObject = 0, gluedFrame = 0;
+  uint8_t gluePositionOnly = 0;  // follow the host frame's position only (also for frame 0)
   int32_t rotationOrder = 0;  // 0: X then Y then Z; 1: Z then Y then X
   float cameraDistance = 0.0f;
   uint8_t frozen = 0;
@@ -267,7 +268,7 @@ struct AnimationState {
   float startFrame = 0.0f, endFrame = 0.0f;
   int32_t totalFrames = 0;
   uint8_t blending = 0;
-  float blendTarget = 0.0f, blendProgress = 0.0f;
+  float blendStart = 0.0f, blendTarget = 0.0f, blendProgress = 0.0f, previousProgress = 0.0f;
   float interpolationSpeed = 1.0f;
 };
 

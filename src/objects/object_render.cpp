@@ -559,15 +559,20 @@ void PrepareFrame() {
   RefreshBuffers();
   for (int id : s.renderList)
     if (ObjectRecord* object = FindObject(id)) AdvanceAnimation(*object);
+  // Poses first (an instance poses its source, once), then the matrices, so that a glued
+  // object follows its host's frame as posed in this frame.
+  std::vector<ObjectRecord*> posed;
   for (int id : s.renderList) {
     ObjectRecord* object = FindObject(id);
     if (!object || !object->visible || !object->active) continue;
-    if (object->updatePending) UpdateObjectMatrices(*object);
     ObjectRecord& frames = object->Frames();
-    if (!object->transform.frozen && (frames.animationState.frameChanged || object == &frames)) {
-      ComputeFrameMatrices(frames);
-      frames.animationState.frameChanged = 0;
-    }
+    if (std::find(posed.begin(), posed.end(), &frames) != posed.end()) continue;
+    posed.push_back(&frames);
+    UpdatePose(frames);
+  }
+  for (int id : s.renderList) {
+    ObjectRecord* object = FindObject(id);
+    if (object && (object->updatePending || object->transform.glued)) UpdateObjectMatrices(*object);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "images/image_lookups.h"
+#include "objects/model_loading.h"
 #include "objects/module.h"
 #include "objects/object_errors.h"
 #include "objects/object_file.h"
@@ -307,6 +308,7 @@ void DeleteOne(int id) {
     for (int other : instances) DeleteOne(other);
   }
   RemoveObjectFromRenderer(*record);
+  UniverseForgetObject(id);
   DetachSharedTracks(*record);
   // Frames go first: their meshes are the mesh list's entries, so nothing is freed twice.
   record->meshList.clear();
@@ -369,6 +371,7 @@ void UpdateObjectMatrices(ObjectRecord& object) {
   if (t.usePivot) t.rotation = mathx::MatrixMultiply(t.pivot, t.rotation);
   t.scaleRotation = mathx::MatrixMultiply(t.scaling, t.rotation);
   t.world = mathx::MatrixMultiply(t.scaleRotation, t.translation);
+  if (t.glued) ApplyGlue(object);
   t.look = mathx::TransformNormal(Vector3{0, 0, 1}, t.rotation);
   t.up = mathx::TransformNormal(Vector3{0, 1, 0}, t.rotation);
   t.right = mathx::TransformNormal(Vector3{1, 0, 0}, t.rotation);
@@ -416,7 +419,8 @@ void ComputeBounds(ObjectRecord& object) {
     for (int i = 0; i < mesh.vertexCount; ++i) {
       Vector3 p;
       std::memcpy(&p, mesh.vertexData.data() + size_t(i) * mesh.vertexSize + size_t(table[3]) * 4, sizeof p);
-      p = mathx::TransformCoord(p, frame->combined);
+      // Skinned vertices are already placed by their bones' combined matrices.
+      if (mesh.bones.empty()) p = mathx::TransformCoord(p, frame->combined);
       lo = any ? mathx::Minimize(lo, p) : p;
       hi = any ? mathx::Maximize(hi, p) : p;
       any = true;

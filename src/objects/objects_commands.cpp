@@ -113,6 +113,12 @@ namespace {
 float PositionPart(int object, int axis) {
   ObjectRecord* o = CheckObjectOrInstance(object);
   if (!o) return 0.0f;
+  if (o->transform.glued) {
+    // Where the host's frame has carried it.
+    UpdateObjectMatrices(*o);
+    const Matrix& w = o->transform.world;
+    return w.m[3][axis];
+  }
   const Vector3& p = o->transform.position;
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }

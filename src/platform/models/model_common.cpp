@@ -83,6 +83,7 @@ ModelResult LoadModelFile(const std::string& path, Scene& out, std::string* why)
   if (ext == "md2") reader = ReadMd2;
   if (ext == "md3") reader = ReadMd3;
   if (ext == "mdl") reader = ReadMdl;
+  if (ext == "3ds") reader = Read3ds;
   if (!reader) {
     if (why) *why = "no reader for the extension \"" + ext + "\"";
     return ModelResult::Unsupported;

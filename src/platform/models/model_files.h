@@ -51,7 +51,11 @@ ModelResult ReadMd2(std::span<const uint8_t> data, Scene& out, std::string* why 
 ModelResult ReadMd3(std::span<const uint8_t> data, Scene& out, std::string* why = nullptr);
 ModelResult ReadMdl(std::span<const uint8_t> data, Scene& out, std::string* why = nullptr);
 
-// Chooses the reader by the extension (x, md2, md3, mdl; case ignored).
+// 3DS files through assimp: node hierarchy, meshes, materials, bones and keyframer tracks,
+// turned left-handed (z into the screen, clockwise front faces, v down the picture).
+ModelResult Read3ds(std::span<const uint8_t> data, Scene& out, std::string* why = nullptr);
+
+// Chooses the reader by the whole extension (x, md2, md3, mdl, 3ds; case ignored).
 ModelResult LoadModelFile(const std::string& path, Scene& out, std::string* why = nullptr);
 
 // 256 RGB triples.
