@@ -2,12 +2,14 @@
 
 set(ZARVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# zarvo_module(<name> [DEPS <targets...>])
+# zarvo_module(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # Builds every .cpp below the calling folder into the static library zarvo_<name>.
-# Module libraries may depend on each other in cycles (the core calls module hooks,
-# modules call core services); CMake repeats static libraries on the link line for that.
+# Module libraries may depend on each other in cycles (the core's module table calls every
+# module's Register, modules call core services); CMake repeats static libraries on the link
+# line for that. Third-party libraries are PRIVATE_DEPS of the platform libraries only, so that
+# their headers cannot be included anywhere else.
 function(zarvo_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER _srcs EXCLUDE REGEX "/demo/")
   set(_target zarvo_${name})
@@ -27,6 +29,9 @@ function(zarvo_module name)
   endif()
   if(ARG_DEPS)
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${_target} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY ZARVO_LIBRARIES ${_target})
 endfunction()

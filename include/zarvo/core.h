@@ -8,10 +8,9 @@
 
 #include <cstdint>
 
-namespace zarvo {
+#include "zarvo/errors.h"
 
-struct CoreData;
-struct ErrorRecord;
+namespace zarvo {
 
 // ---- start-up ----------------------------------------------------------------------------
 // Stores the command line (the arguments after the program name, joined by spaces), starts
@@ -20,17 +19,8 @@ struct ErrorRecord;
 // one line on the standard error stream says why and the result is 1.
 // Ctrl+C and SIGTERM end the program as closing its window does (ShouldContinue turns false).
 int RunProgram(int argc, char** argv, void (*program)());
-CoreData* GetCoreData();
-void PrepareEngine();
-int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title);
+// Frees every module and the window, so that the engine can be started again.
 void EngineShutdown();
-void SetCoreErrorRecord(ErrorRecord* record);
-// The last runtime error code stored (0 when none; a command that succeeds leaves it as it
-// was), forgetting it, and what a code means. Runtime errors are also printed to the standard
-// error stream unless ZARVO_PRINT_ERRORS=0.
-int GetLastErrorCode();
-void ClearLastError();
-const char* RuntimeErrorText(int code);
 
 // ---- message loop ------------------------------------------------------------------------
 bool ShouldContinue();

@@ -12,8 +12,8 @@ void PlaceSprite(int sprite, int x, int y, int image);
 void SetSpriteDrawMode(int sprite, int backdropMode, int transparency);
 void SizeSprite(int sprite, int width, int height);
 void ScaleSprite(int sprite, float percent);
-void ScaleSprite(int sprite, int percent);
-void ScaleSprite(int sprite, double percent);
+inline void ScaleSprite(int sprite, int percent) { ScaleSprite(sprite, static_cast<float>(percent)); }
+inline void ScaleSprite(int sprite, double percent) { ScaleSprite(sprite, static_cast<float>(percent)); }
 void StretchSprite(int sprite, int xPercent, int yPercent);
 void OffsetSprite(int sprite, int x, int y);
 void MirrorSprite(int sprite);

@@ -6,6 +6,7 @@
 #include "zarvo/core.h"
 #include "zarvo/display.h"
 #include "zarvo/drawing.h"
+#include "zarvo/errors.h"
 #include "zarvo/files.h"
 #include "zarvo/images.h"
 #include "zarvo/input.h"

@@ -54,7 +54,7 @@ void ScaledCopy(gfx::Surface* source, const gfx::Rect& from, gfx::Surface* dest,
 void CopyBitmap(int fromBitmap, int toBitmap) {
   BitmapState& s = State();
   if (!IdInRange(fromBitmap) || !IdInRange(toBitmap) || fromBitmap == toBitmap)
-    return RaiseRuntimeError(kErrBitmapId);
+    return RaiseRuntimeError(kBitmapNumberIllegal);
   BitmapEntry* from = CheckedEntry(fromBitmap);
   if (!from) return;
   BitmapEntry* to = CheckedEntry(toBitmap);
@@ -71,7 +71,7 @@ void CopyBitmap(int fromBitmap, int toBitmap) {
 void CopyBitmapRect(int fromBitmap, int left, int top, int right, int bottom, int toBitmap, int toLeft, int toTop,
                     int toRight, int toBottom) {
   BitmapState& s = State();
-  if (!IdInRange(fromBitmap) || !IdInRange(toBitmap)) return RaiseRuntimeError(kErrBitmapId);
+  if (!IdInRange(fromBitmap) || !IdInRange(toBitmap)) return RaiseRuntimeError(kBitmapNumberIllegal);
   BitmapEntry* from = CheckedEntry(fromBitmap);
   if (!from) return;
   BitmapEntry* to = CheckedEntry(toBitmap);

@@ -39,10 +39,6 @@ struct BitmapState {
 
 BitmapState& State();
 
-constexpr int kErrBitmapId = 1001;
-constexpr int kErrBitmapMissing = 1002;
-constexpr int kErrLoadFailed = 1003;
-constexpr int kErrUnsupported = 116;
 
 // The ID check (0 to the largest ID) and the existence check of the commands; null after
 // raising 1001 or 1002.

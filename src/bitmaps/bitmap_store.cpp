@@ -9,6 +9,7 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"
@@ -112,11 +113,11 @@ BitmapState& State() {
 
 BitmapEntry* CheckedEntry(int bitmap) {
   if (!IdInRange(bitmap)) {
-    RaiseRuntimeError(kErrBitmapId);
+    RaiseRuntimeError(kBitmapNumberIllegal);
     return nullptr;
   }
   BitmapEntry* e = State().list.Find(bitmap);
-  if (!e) RaiseRuntimeError(kErrBitmapMissing);
+  if (!e) RaiseRuntimeError(kBitmapNotFound);
   return e;
 }
 
@@ -211,8 +212,6 @@ void Destructor() {
   memblocks::SetBitmapConversionHooks(nullptr, nullptr);
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) {
   BitmapState& s = State();
   s.core = core;
@@ -232,14 +231,12 @@ void RefreshD3D(int mode) {
   }
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry e;
-  e.Constructor = &Constructor;
-  e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandler;
-  e.PassCoreData = &PassCoreData;
-  e.RefreshD3D = &RefreshD3D;
-  return e;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Bitmaps);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,7 +244,7 @@ ModuleEntry EntryPoints() {
 
 void CreateBitmap(int bitmap, int width, int height) {
   BitmapState& s = State();
-  if (bitmap < 1 || bitmap > kMaxBitmapId) return RaiseRuntimeError(kErrBitmapId);
+  if (bitmap < 1 || bitmap > kMaxBitmapId) return RaiseRuntimeError(kBitmapNumberIllegal);
   if (!s.core) return;
   ReleaseBitmap(bitmap);
   std::unique_ptr<BitmapEntry> entry = NewEntry(width, height);
@@ -261,14 +258,14 @@ void CreateBitmap(int bitmap, int width, int height) {
 
 void LoadBitmap(const char* file, int bitmap) {
   BitmapState& s = State();
-  if (!IdInRange(bitmap)) return RaiseRuntimeError(kErrBitmapId);
-  if (!s.core || !s.device) return RaiseRuntimeError(kErrLoadFailed);
+  if (!IdInRange(bitmap)) return RaiseRuntimeError(kBitmapNumberIllegal);
+  if (!s.core || !s.device) return RaiseRuntimeError(kBitmapNotLoaded);
   MediaFile media(State().core, file);  // names longer than the buffer cannot be loaded
-  if (!media.Ok()) return RaiseRuntimeError(kErrLoadFailed);
+  if (!media.Ok()) return RaiseRuntimeError(kBitmapNotLoaded);
 
   BitmapEntry* existing = s.list.Find(bitmap);
   gfx::Surface* target = existing ? ColourSurface(bitmap, *existing) : nullptr;
-  if (existing && !target) return RaiseRuntimeError(kErrLoadFailed);
+  if (existing && !target) return RaiseRuntimeError(kBitmapNotLoaded);
   const gfx::Format format = target ? target->GetFormat() : s.bitmapFormat;
 
   gfx::ImageInfo info;
@@ -277,11 +274,11 @@ void LoadBitmap(const char* file, int bitmap) {
       s.device->CreateRenderTarget(info.width, info.height, format, gfx::D3DMULTISAMPLE_NONE, 0, 1, &picture) !=
           gfx::D3D_OK ||
       !picture)
-    return RaiseRuntimeError(kErrLoadFailed);
+    return RaiseRuntimeError(kBitmapNotLoaded);
   const gfx::Rect whole{0, 0, int32_t(info.width), int32_t(info.height)};
   if (gfx::LoadSurfaceFromFile(picture.get(), &whole, media.Path(), nullptr, gfx::D3DX_FILTER_NONE, 0, nullptr) !=
       gfx::D3D_OK)
-    return RaiseRuntimeError(kErrLoadFailed);
+    return RaiseRuntimeError(kBitmapNotLoaded);
 
   if (existing) {
     // The bitmap keeps its size: the picture's top-left part lands on it.
@@ -301,8 +298,8 @@ void LoadBitmap(const char* file, int bitmap) {
 }
 
 void DeleteBitmap(int bitmap) {
-  if (bitmap < 1 || bitmap > kMaxBitmapId) return RaiseRuntimeError(kErrBitmapId);
-  if (!State().list.Find(bitmap)) return RaiseRuntimeError(kErrBitmapMissing);
+  if (bitmap < 1 || bitmap > kMaxBitmapId) return RaiseRuntimeError(kBitmapNumberIllegal);
+  if (!State().list.Find(bitmap)) return RaiseRuntimeError(kBitmapNotFound);
   ReleaseBitmap(bitmap);
   MakeCurrent(0);
 }
@@ -315,7 +312,7 @@ int CurrentBitmap() { return CurrentId(); }
 
 int BitmapExists(int bitmap) {
   if (!IdInRange(bitmap)) {
-    RaiseRuntimeError(kErrBitmapId);
+    RaiseRuntimeError(kBitmapNumberIllegal);
     return 0;
   }
   return State().list.Find(bitmap) ? 1 : 0;
@@ -342,7 +339,7 @@ void ResetScreenBitmap() {
   if (State().core) AddScreenEntry();
 }
 
-void UnsupportedBitmapCommand() { RaiseRuntimeError(kErrUnsupported); }
+void UnsupportedBitmapCommand() { RaiseRuntimeError(kCommandNotSupported); }
 
 gfx::Surface* GetBitmapSurface(int bitmap) {
   const BitmapEntry* e = State().list.Find(bitmap);

@@ -21,10 +21,9 @@ constexpr int kMaxBitmapId = 22000000;
 // Entry points.
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 // Commands.
 void CreateBitmap(int bitmap, int width, int height);

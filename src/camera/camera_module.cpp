@@ -592,7 +592,6 @@ void Destructor() {
   State() = CameraState{};
 }
 
-void SetErrorHandlerEntry(ErrorRecord* record) { SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int) {
   CameraState& s = State();
@@ -632,7 +631,6 @@ void Register(ModuleHooks& hooks) {
   ModuleEntry& e = hooks.Module(ModuleId::Cameras);
   e.Constructor = &Constructor;
   e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandlerEntry;
   e.PassCoreData = &PassCoreData;
   e.RefreshD3D = &RefreshD3D;
   hooks.present[static_cast<int>(ModuleId::Cameras)] = true;

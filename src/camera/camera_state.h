@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "camera/camera_services.h"
+#include "zarvo/errors.h"
 
 namespace zarvo {
 struct CoreData;
@@ -19,13 +20,13 @@ class Surface;
 namespace zarvo::camera {
 
 // Runtime error codes.
-constexpr int kErrorCameraNumber = 7201;
-constexpr int kErrorCameraExists = 7202;
-constexpr int kErrorCameraMissing = 7203;
-constexpr int kErrorCameraZero = 7205;
-constexpr int kErrorVectorMissing = 7801;
-constexpr int kErrorImageNumber = 501;
-constexpr int kErrorUnsupported = 116;
+constexpr ErrorCode kErrorCameraNumber = kCameraNumberIllegal;
+constexpr ErrorCode kErrorCameraExists = kCameraAlreadyExists;
+constexpr ErrorCode kErrorCameraMissing = kCameraNotFound;
+constexpr ErrorCode kErrorCameraZero = kCameraZeroFixed;
+constexpr ErrorCode kErrorVectorMissing = kVectorNotFound;
+constexpr ErrorCode kErrorImageNumber = kImageNumberIllegal;
+constexpr ErrorCode kErrorUnsupported = kCommandNotSupported;
 
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.295776f;

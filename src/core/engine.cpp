@@ -117,10 +117,9 @@ void StartModules() {
     if (hooks.SetImageColorKey) hooks.SetImageColorKey(0, 0, 0);
   }
   ConstructModule(ModuleId::Sprites, true);
-  for (ModuleId id : {ModuleId::Input, ModuleId::System, ModuleId::Sounds, ModuleId::Music, ModuleId::Files,
-                      ModuleId::Ftp, ModuleId::MemoryBlocks, ModuleId::Video, ModuleId::Bitmaps,
-                      ModuleId::Multiplayer, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain,
-                      ModuleId::Objects, ModuleId::World, ModuleId::Maths, ModuleId::Particles})
+  for (ModuleId id : {ModuleId::Input, ModuleId::Sounds, ModuleId::Music, ModuleId::Files, ModuleId::MemoryBlocks,
+                      ModuleId::Bitmaps, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain, ModuleId::Objects,
+                      ModuleId::Maths})
     ConstructModule(id, false);
 }
 
@@ -306,9 +305,8 @@ void EngineShutdown() {
   core.queryList.Free();
 
   for (ModuleId id : {ModuleId::Maths, ModuleId::Cameras, ModuleId::Lights, ModuleId::Terrain, ModuleId::Objects,
-                      ModuleId::World, ModuleId::Particles, ModuleId::Multiplayer, ModuleId::Bitmaps,
-                      ModuleId::Video, ModuleId::MemoryBlocks, ModuleId::Ftp, ModuleId::Files, ModuleId::System,
-                      ModuleId::Input, ModuleId::Sounds, ModuleId::Music})
+                      ModuleId::Bitmaps, ModuleId::MemoryBlocks, ModuleId::Files, ModuleId::Input,
+                      ModuleId::Sounds, ModuleId::Music})
     core::DestroyModule(id);
 
   if (s.displayConstructed) {

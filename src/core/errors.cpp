@@ -105,14 +105,20 @@ void ForgetPrintedErrors() { P() = Printed{}; }
 void SetErrorHandler(ErrorRecord* record) { g_errorRecord = record; }
 ErrorRecord* GetErrorRecord() { return g_errorRecord; }
 
-void RaiseRuntimeError(int code) {
+int GetLastErrorCode() { return g_errorRecord ? g_errorRecord->code : 0; }
+
+void ClearLastError() {
+  if (g_errorRecord) g_errorRecord->code = 0;
+}
+
+void RaiseRuntimeError(ErrorCode code) {
   if (!g_errorRecord) return;
   g_errorRecord->code = code;
   if (!PrintErrors()) return;
   const std::string command = ReportingCommand();
   std::string line = "zarvo: ";
   if (!command.empty()) line += command + ": ";
-  line += "runtime error " + std::to_string(code);
+  line += "runtime error " + std::to_string(static_cast<int>(code));
   if (const char* text = RuntimeErrorText(code); *text) line += std::string(": ") + text;
   if (IsFileError(code)) line += FileDetail(command);
   PrintReport(line);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "zarvo/errors.h"
+
 namespace zarvo {
 
 struct ErrorRecord {
@@ -21,13 +23,10 @@ ErrorRecord* GetErrorRecord();
 // Writes the code into the shared record, when one is set. With the environment variable
 // ZARVO_PRINT_ERRORS set to a non-empty value other than "0", the code and its text are
 // also printed to the standard error stream, for debugging.
-void RaiseRuntimeError(int code);
+void RaiseRuntimeError(ErrorCode code);
 
 // Shows a topmost error box captioned "Runtime Error" and waits for it to be closed.
 // The stored code is left as it is.
 void RuntimeErrorMessage(const std::string& text);
-
-// What a numbered code means, for programs that want to show it ("" when unknown).
-const char* RuntimeErrorText(int code);
 
 }  // namespace zarvo

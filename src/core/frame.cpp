@@ -48,11 +48,9 @@ void CameraLoop(bool skip2D) {
     if (draw) {
       for (core.passIndex = 0; core.passIndex < core.passCount; ++core.passIndex) {
         if (hooks.BeginStencilEffects) hooks.BeginStencilEffects();
-        if (hooks.WorldDraw) hooks.WorldDraw();
         if (hooks.CameraPassHook) hooks.CameraPassHook();
         if (hooks.DrawTerrains) hooks.DrawTerrains(0);
         if (hooks.DrawObjectsMainPass) hooks.DrawObjectsMainPass();
-        if (hooks.ParticlesDraw) hooks.ParticlesDraw();
         if (hooks.DrawObjectsSortedPass) hooks.DrawObjectsSortedPass();
         if (hooks.EndStencilEffects) hooks.EndStencilEffects();
         if (hooks.DrawTerrains) hooks.DrawTerrains(1);
@@ -99,7 +97,6 @@ void DrawFrame() {
   // With bit 0 of the mask clear the 2D work is skipped for this frame; the 3D pre-updates
   // still run so that objects keep updating for the cameras that are drawn.
   const bool skip2D = (f.cameraMask & 1u) == 0;
-  if (hooks.WorldPreUpdate) hooks.WorldPreUpdate();
   if (hooks.ObjectsPreUpdate) hooks.ObjectsPreUpdate();
   if (!skip2D) {
     if (hooks.SaveSpriteBackdrop) hooks.SaveSpriteBackdrop();
@@ -110,7 +107,6 @@ void DrawFrame() {
   if (hooks.BeginCameraPasses) CameraLoop(skip2D);
   if (skip2D) return;
   if (!f.twoDBeforeCameras) TwoDPass();
-  if (hooks.WorldPostUpdate) hooks.WorldPostUpdate();
   if (hooks.ObjectsPostUpdate) hooks.ObjectsPostUpdate();
 }
 

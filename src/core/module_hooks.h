@@ -1,7 +1,7 @@
 // ModuleHooks: the core's table of module entry points and per-frame functions.
 //
-// PrepareEngine fills it from the modules linked into the engine (module_table.cpp). A module
-// that is not built leaves its entries null; every call site tests a hook before calling it.
+// PrepareEngine fills it by calling every module's Register (module_table.cpp). A module that
+// is not built leaves its entries null; every call site tests a hook before calling it.
 #pragma once
 
 #include <cstdint>
@@ -18,22 +18,17 @@ enum class ModuleId : int {
   Images,
   Sprites,
   Input,
-  System,
   Sounds,
   Music,
   Files,
-  Ftp,
   MemoryBlocks,
-  Video,
   Bitmaps,
-  Multiplayer,
+  // The 3D modules: their places in the start-up order are kept for them; absent until built.
   Cameras,
   Lights,
   Terrain,
   Objects,
-  World,
   Maths,
-  Particles,
   Count
 };
 constexpr int kModuleCount = static_cast<int>(ModuleId::Count);
@@ -41,6 +36,12 @@ constexpr int kModuleCount = static_cast<int>(ModuleId::Count);
 struct ModuleHooks {
   ModuleEntry modules[kModuleCount];
   bool present[kModuleCount] = {};
+
+  // A module's Register marks it present and fills the entry this returns.
+  ModuleEntry& Add(ModuleId id) {
+    present[static_cast<int>(id)] = true;
+    return modules[static_cast<int>(id)] = ModuleEntry{};
+  }
 
   // Display functions the core calls directly.
   bool (*CreateDisplay)(int width, int height, int depth, int mode) = nullptr;  // mode: 0 windowed, 1 full screen
@@ -61,8 +62,6 @@ struct ModuleHooks {
 
   // Frame hooks, in the order DrawFrame calls them.
   void (*InputFrameHook)() = nullptr;
-  void (*WorldPreUpdate)() = nullptr;
-  void (*WorldPostUpdate)() = nullptr;
   void (*ObjectsPreUpdate)() = nullptr;
   void (*ObjectsPostUpdate)() = nullptr;
   void (*SaveSpriteBackdrop)() = nullptr;
@@ -73,11 +72,9 @@ struct ModuleHooks {
   int (*NextCameraPass)(int nextEnabled) = nullptr;
   int (*GetNextCameraIndex)() = nullptr;  // the camera after the render camera, or -1
   void (*BeginStencilEffects)() = nullptr;
-  void (*WorldDraw)() = nullptr;
   void (*CameraPassHook)() = nullptr;
   void (*DrawTerrains)(int pass) = nullptr;
   void (*DrawObjectsMainPass)() = nullptr;
-  void (*ParticlesDraw)() = nullptr;
   void (*DrawObjectsSortedPass)() = nullptr;
   void (*EndStencilEffects)() = nullptr;
   void (*DrawObjectsOverlayPass)() = nullptr;
@@ -85,12 +82,11 @@ struct ModuleHooks {
   // Per-pump updates, in this order.
   void (*MusicUpdate)() = nullptr;
   void (*UpdateSounds)() = nullptr;
-  void (*VideoUpdate)() = nullptr;
 
   ModuleEntry& Module(ModuleId id) { return modules[static_cast<int>(id)]; }
 };
 
-// Fills the table with every module linked into this build (module_table.cpp).
+// Fills the table with every module built into the engine (module_table.cpp).
 void FillModuleHooks(ModuleHooks& hooks);
 
 }  // namespace zarvo

@@ -177,7 +177,6 @@ void RunPerFrameUpdates() {
   ModuleHooks& hooks = Hooks();
   if (hooks.MusicUpdate) hooks.MusicUpdate();
   if (hooks.UpdateSounds) hooks.UpdateSounds();
-  if (hooks.VideoUpdate) hooks.VideoUpdate();
 }
 
 int ProcessMessagesAndUpdate() {

@@ -24,7 +24,7 @@ DisplayState& State() {
 namespace {
 
 // Shows the message, stores the code and reports the failure.
-bool Fail(const char* message, int code) {
+bool Fail(const char* message, ErrorCode code) {
   RuntimeErrorMessage(message);
   RaiseRuntimeError(code);
   return false;
@@ -138,9 +138,9 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
     s.device.reset();
     if (const std::string why = LastDeviceFailure(); !why.empty()) NoteStartupFailure(why);
     RuntimeErrorMessage("Unable to create device");
-    if (hr == D3DERR_INVALIDCALL) RaiseRuntimeError(1511);
-    else if (hr == D3DERR_NOTAVAILABLE) RaiseRuntimeError(1512);
-    else if (hr == D3DERR_OUTOFVIDEOMEMORY) RaiseRuntimeError(1513);
+    if (hr == D3DERR_INVALIDCALL) RaiseRuntimeError(kDisplayDeviceInvalidCall);
+    else if (hr == D3DERR_NOTAVAILABLE) RaiseRuntimeError(kDisplayDeviceNotAvailable);
+    else if (hr == D3DERR_OUTOFVIDEOMEMORY) RaiseRuntimeError(kDisplayDeviceOutOfVideoMemory);
     return 0;
   }
   if (s.childAdopted && s.core) s.core->mainWindow = target;
@@ -152,7 +152,7 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
 bool Setup() {
   DisplayState& s = State();
   if (!s.d3d) {
-    return Fail("The display cannot be set up: the graphics system did not start", 1510);
+    return Fail("The display cannot be set up: the graphics system did not start", kDisplayNoDirect3D);
   }
   PresentParameters p;
   p.BackBufferWidth = static_cast<uint32_t>(s.width);
@@ -183,7 +183,7 @@ bool Setup() {
   s.params = p;
   s.paramsBuilt = true;
   if (!CreateDeviceForWindow(s.params, s.deviceWindow) || !s.device) {
-    if (!s.core || !s.core->errorRecord || s.core->errorRecord->code == 0) RaiseRuntimeError(1511);
+    if (!s.core || !s.core->errorRecord || s.core->errorRecord->code == 0) RaiseRuntimeError(kDisplayDeviceInvalidCall);
     return false;
   }
   return true;
@@ -244,17 +244,17 @@ void Destructor() {
 bool CheckDisplayRequest(int width, int height, int depth, int windowed, DisplayModeChoice* choice) {
   DisplayState& s = State();
   if (width < 1 || height < 1) {
-    return Fail("Invalid display resolution", 1501);
+    return Fail("Invalid display resolution", kDisplaySizeIllegal);
   }
   if (depth == 0) depth = s.adapters.empty() ? 32 : FormatDepth(s.adapters[0].currentMode.Format);
   if (depth == 24) {
-    return Fail("Invalid bit depth specified", 1514);
+    return Fail("Invalid bit depth specified", kDisplay24BitUnsupported);
   }
   if (depth != 16 && depth != 32) {
-    return Fail("Invalid bit depth specified", 1502);
+    return Fail("Invalid bit depth specified", kDisplayDepthIllegal);
   }
   if (windowed > 1 || windowed < 0) {
-    return Fail("Invalid display mode specified", 1503);
+    return Fail("Invalid display mode specified", kDisplayWindowedFlagIllegal);
   }
 
   // An exact mode, else the first mode larger in both directions; the frame is then presented
@@ -273,7 +273,7 @@ bool CheckDisplayRequest(int width, int height, int depth, int windowed, Display
   }
   if (!exact && !larger) {
     RuntimeErrorMessage("Display mode not supported");
-    RaiseRuntimeError(depth == 16 ? 1505 : 1507);
+    RaiseRuntimeError(depth == 16 ? kDisplayNo16BitMode : kDisplayNo32BitMode);
     return false;
   }
   if (choice) {
@@ -300,10 +300,10 @@ bool CreateDisplay(int vertexMode, int width, int height, int depth, int windowe
     case 1: case 2: vertexFlag = D3DCREATE_SOFTWARE_VERTEXPROCESSING; break;
     case 64: case 32: vertexFlag = static_cast<uint32_t>(vertexMode); break;
     default:
-      return Fail("Unknown vertex processing mode", 1508);
+      return Fail("Unknown vertex processing mode", kDisplayVertexModeUnknown);
   }
   if (lockable > 1 || lockable < 0) {
-    return Fail("Invalid lockable flag", 1509);
+    return Fail("Invalid lockable flag", kDisplayLockableFlagIllegal);
   }
 
   s.width = backWidth;
@@ -364,9 +364,8 @@ void BroadcastRefresh(int mode) {
   else AcquireScreenSurfaces();
   ModuleHooks& hooks = GetModuleHooks();
   for (ModuleId id : {ModuleId::Text, ModuleId::TwoD, ModuleId::Sprites, ModuleId::Images, ModuleId::Input,
-                      ModuleId::System, ModuleId::MemoryBlocks, ModuleId::Bitmaps, ModuleId::Video,
-                      ModuleId::Multiplayer, ModuleId::Objects, ModuleId::Cameras, ModuleId::Terrain,
-                      ModuleId::Lights, ModuleId::Particles, ModuleId::Maths, ModuleId::Sounds, ModuleId::Music}) {
+                      ModuleId::MemoryBlocks, ModuleId::Bitmaps, ModuleId::Objects, ModuleId::Cameras,
+                      ModuleId::Terrain, ModuleId::Lights, ModuleId::Maths, ModuleId::Sounds, ModuleId::Music}) {
     const int i = static_cast<int>(id);
     if (hooks.present[i] && IsModuleStarted(id) && hooks.modules[i].RefreshD3D) hooks.modules[i].RefreshD3D(mode);
   }

@@ -36,8 +36,6 @@ int SaturatedSum(int a, int b) {
 
 // ---- module entry points -----------------------------------------------------------------
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int mode) {
   DisplayState& s = State();
   s.core = core;
@@ -62,18 +60,11 @@ void ClearForCore(uint32_t colour) {
 }
 }  // namespace
 
-ModuleEntry EntryPoints() {
-  ModuleEntry e;
-  e.Constructor = Constructor;
-  e.Destructor = Destructor;
-  e.SetErrorHandler = SetErrorHandler;
-  e.PassCoreData = PassCoreData;
-  return e;
-}
-
-void RegisterHooks(ModuleHooks& hooks) {
-  hooks.modules[static_cast<int>(ModuleId::Display)] = EntryPoints();
-  hooks.present[static_cast<int>(ModuleId::Display)] = true;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Display);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
   hooks.CreateDisplay = CreateDisplayForCore;
   hooks.OverrideWindow = OverrideWindowForCore;
   hooks.EndFrameScene = EndFrameScene;
@@ -520,9 +511,9 @@ void SetSpecular(int on) { SetRenderState(D3DRS_SPECULARENABLE, on ? 1 : 0); }
 
 void SetVerticalSync(int on) { State().presentInterval = on ? 1 : 0; }
 
-void SetDisplayPalette() { RaiseRuntimeError(116); }
-void SetDisplayRefreshRate() { RaiseRuntimeError(116); }
-void SetTripleBuffering() { RaiseRuntimeError(116); }
-void SetMultiMonitorMode() { RaiseRuntimeError(116); }
+void SetDisplayPalette() { RaiseRuntimeError(kCommandNotSupported); }
+void SetDisplayRefreshRate() { RaiseRuntimeError(kCommandNotSupported); }
+void SetTripleBuffering() { RaiseRuntimeError(kCommandNotSupported); }
+void SetMultiMonitorMode() { RaiseRuntimeError(kCommandNotSupported); }
 
 }  // namespace zarvo::display

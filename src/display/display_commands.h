@@ -5,16 +5,12 @@
 #include <string>
 
 namespace zarvo {
-struct ModuleHooks;
 namespace window {
 struct Window;
 }
 }  // namespace zarvo
 
 namespace zarvo::display {
-
-// Installs the display's entry points and the functions the core calls directly.
-void RegisterHooks(ModuleHooks& hooks);
 
 void ChangeDisplayMode(int width, int height, int depth);
 void SwitchToWindowed();

@@ -19,9 +19,8 @@ namespace zarvo::display {
 
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 // Accessors other modules draw with; null until a device exists.
 gfx::Device* GetDisplayDevice();

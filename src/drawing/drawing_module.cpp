@@ -3,6 +3,7 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "drawing/drawing_state.h"
 #include "drawing/module.h"
@@ -84,8 +85,6 @@ void Destructor() {
   s.core = nullptr;
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) {
   State().core = core;
   ReadPixelSize();
@@ -103,14 +102,12 @@ void RefreshD3D(int mode) {
   }
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry e;
-  e.Constructor = &Constructor;
-  e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandler;
-  e.PassCoreData = &PassCoreData;
-  e.RefreshD3D = &RefreshD3D;
-  return e;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::TwoD);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
 }
 
 bool IsRunning() { return State().core != nullptr; }

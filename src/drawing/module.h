@@ -21,10 +21,9 @@ namespace zarvo::drawing {
 // Entry points.
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 // Whether the module has the shared data (between PassCoreData and Destructor).
 bool IsRunning();
 

@@ -2,6 +2,7 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "files/files_state.h"
 #include "files/module.h"
 #include "platform/system/process.h"
@@ -62,8 +63,6 @@ void Destructor() {
   sys::ReapExitedChildren();
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) {
   S().core = core;
   S().blocks = memblocks::GetBlockServices();
@@ -71,14 +70,12 @@ void PassCoreData(CoreData* core, int) {
 
 void RefreshD3D(int) {}
 
-ModuleEntry EntryPoints() {
-  ModuleEntry entry;
-  entry.Constructor = &Constructor;
-  entry.Destructor = &Destructor;
-  entry.SetErrorHandler = &SetErrorHandler;
-  entry.PassCoreData = &PassCoreData;
-  entry.RefreshD3D = &RefreshD3D;
-  return entry;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Files);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
 }
 
 }  // namespace zarvo::files

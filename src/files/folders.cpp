@@ -8,8 +8,6 @@
 namespace zarvo::files {
 namespace {
 
-constexpr int kErrFindEnded = 8002;
-constexpr int kErrSetDir = 8003;
 
 // This platform has a single root; it is listed as the one drive.
 constexpr char kRootDriveLetter = 'C';
@@ -88,7 +86,7 @@ void DeleteDirectory(const std::string& folder) { sys::DeleteFolderTree(folder);
 std::string GetDir() { return sys::CurrentFolder(); }
 
 void SetDir(const std::string& path) {
-  if (!sys::SetCurrentFolder(path)) RaiseRuntimeError(kErrSetDir);
+  if (!sys::SetCurrentFolder(path)) RaiseRuntimeError(kFolderNotEntered);
 }
 
 std::string AppName() { return sys::ExecutablePath(); }
@@ -131,7 +129,7 @@ void FindFirst() {
 }
 
 void FindNext() {
-  if (S().find.status == -1) return RaiseRuntimeError(kErrFindEnded);
+  if (S().find.status == -1) return RaiseRuntimeError(kNoMoreFiles);
   StepFind();
 }
 

@@ -11,15 +11,6 @@
 namespace zarvo::files {
 namespace {
 
-constexpr int kErrNotFound = 105;
-constexpr int kErrBlockId = 5101;
-constexpr int kErrBlockMissing = 5103;
-constexpr int kErrBlockMake = 5104;
-constexpr int kErrSlotInUse = 8203;
-constexpr int kErrSlotClosed = 8204;
-constexpr int kErrBlockRead = 8211;
-constexpr int kErrBlockWrite = 8212;
-constexpr int kErrSlotRange = 8213;
 
 constexpr size_t kMaxLine = 1023;
 constexpr int32_t kMaxStoredPath = 4096;
@@ -119,16 +110,16 @@ std::string ParentFolder(const std::string& path) {
 // The memory-block transfers' shared checks; null after reporting.
 Slot* TransferSlot(int slot, int block) {
   if (!ValidSlot(slot)) {
-    RaiseRuntimeError(kErrSlotRange);
+    RaiseRuntimeError(kFileSlotIllegal);
     return nullptr;
   }
   Slot* s = OpenSlot(slot);
   if (s == nullptr) {
-    RaiseRuntimeError(kErrSlotClosed);
+    RaiseRuntimeError(kFileSlotNotOpen);
     return nullptr;
   }
   if (block < 1 || block > memblocks::kMaxCopyBlock) {
-    RaiseRuntimeError(kErrBlockId);
+    RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
   if (S().blocks.MakeBlockReturnPointer == nullptr) return nullptr;
@@ -137,9 +128,9 @@ Slot* TransferSlot(int slot, int block) {
 
 // Makes the block and fills it from the slot.
 void FillBlock(Slot& slot, int block, int64_t size) {
-  if (size <= 0) return RaiseRuntimeError(kErrBlockRead);
+  if (size <= 0) return RaiseRuntimeError(kFileBlockNotRead);
   uint8_t* memory = size <= INT32_MAX ? S().blocks.MakeBlockReturnPointer(block, static_cast<int>(size)) : nullptr;
-  if (memory == nullptr) return RaiseRuntimeError(kErrBlockMake);
+  if (memory == nullptr) return RaiseRuntimeError(kMemblockNotMade);
   ReadRaw(slot, memory, static_cast<size_t>(size));
 }
 
@@ -147,11 +138,11 @@ void WriteBlock(int slot, int block, bool withSize) {
   Slot* s = TransferSlot(slot, block);
   if (s == nullptr) return;
   const uint8_t* memory = S().blocks.BlockPointer(block);
-  if (memory == nullptr) return RaiseRuntimeError(kErrBlockMissing);
+  if (memory == nullptr) return RaiseRuntimeError(kMemblockNotFound);
   const int32_t size = S().blocks.BlockSize(block);
   const bool ok = (!withSize || WriteU32(*s, static_cast<uint32_t>(size))) && WriteRaw(*s, memory, size_t(size)) &&
                   Flush(*s);
-  if (!ok) RaiseRuntimeError(kErrBlockWrite);
+  if (!ok) RaiseRuntimeError(kFileBlockNotWritten);
 }
 
 template <typename T, size_t N>
@@ -181,11 +172,11 @@ void WriteLittle(int slot, uint32_t value, size_t bytes) {
 }  // namespace
 
 void OpenToRead(int slot, const std::string& file) {
-  if (!ValidSlot(slot)) return RaiseRuntimeError(kErrSlotRange);
+  if (!ValidSlot(slot)) return RaiseRuntimeError(kFileSlotIllegal);
   Slot& s = S().slots[slot];
-  if (s.file) return RaiseRuntimeError(kErrSlotInUse);
+  if (s.file) return RaiseRuntimeError(kFileSlotInUse);
   const std::optional<std::string> name = ResolveName(file);
-  if (!name || !sys::IsReadableFile(*name)) return RaiseRuntimeError(kErrNotFound);
+  if (!name || !sys::IsReadableFile(*name)) return RaiseRuntimeError(kFileNotFound);
   PrepareName(*name);
   s.file.reset(std::fopen(name->c_str(), "rbe"));  // e: not inherited by started programs
   if (!s.file) return ReleaseName(*name);
@@ -319,7 +310,7 @@ void ReadMemoryBlockFromFile(int slot, int block) {
   bool ok = false;
   const int32_t size = static_cast<int32_t>(ReadU32(*s, ok));
   // The size comes from the file: it must be there in full before anything is made.
-  if (!ok || size <= 0 || size > Remaining(*s)) return RaiseRuntimeError(kErrBlockRead);
+  if (!ok || size <= 0 || size > Remaining(*s)) return RaiseRuntimeError(kFileBlockNotRead);
   FillBlock(*s, block, size);
 }
 
@@ -327,7 +318,7 @@ void LoadFileIntoMemoryBlock(int block, int slot) {
   Slot* s = TransferSlot(slot, block);
   if (s == nullptr) return;
   struct stat st {};
-  if (::fstat(::fileno(s->file.get()), &st) != 0) return RaiseRuntimeError(kErrBlockRead);
+  if (::fstat(::fileno(s->file.get()), &st) != 0) return RaiseRuntimeError(kFileBlockNotRead);
   FillBlock(*s, block, st.st_size);
 }
 

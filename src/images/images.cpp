@@ -1,5 +1,3 @@
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "images/module.h"
 #include "memoryblocks/conversion_hooks.h"
@@ -21,6 +20,7 @@
 #include "platform/gfx/texfile/image_file.h"
 #include "platform/gfx/texfile/surface_loader.h"
 #include "platform/gfx/texfile/texture_file.h"
+#include "platform/window/window.h"
 
 namespace zarvo::images {
 
@@ -83,11 +83,11 @@ bool IdInRange(int id) { return id >= 1 && id <= kMaxImageId; }
 // The ID check and existence check of the commands; null after raising the error.
 ImageEntry* CheckedEntry(int id) {
   if (!IdInRange(id)) {
-    RaiseRuntimeError(501);
+    RaiseRuntimeError(kImageNumberIllegal);
     return nullptr;
   }
   ImageEntry* e = S().list.Find(id);
-  if (!e) RaiseRuntimeError(502);
+  if (!e) RaiseRuntimeError(kImageNotFound);
   return e;
 }
 
@@ -299,7 +299,7 @@ std::unique_ptr<gfx::CubeTexture> CubeFromFile(const char* path, int divide, int
 bool LoadImageInternal(const char* file, int id, int textureFlag, int divide, bool internal) {
   ImageState& s = S();
   if (!internal && !IdInRange(id)) {
-    RaiseRuntimeError(501);
+    RaiseRuntimeError(kImageNumberIllegal);
     return false;
   }
   if (!file) return false;
@@ -443,8 +443,6 @@ void Destructor() {
   memblocks::SetImageConversionHooks(nullptr, nullptr);
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) {
   ImageState& s = S();
   s.core = core;
@@ -468,14 +466,14 @@ void RefreshD3D(int mode) {
   }
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry e;
-  e.Constructor = &Constructor;
-  e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandler;
-  e.PassCoreData = &PassCoreData;
-  e.RefreshD3D = &RefreshD3D;
-  return e;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Images);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
+  hooks.LinkSpriteModule = &LinkSpriteModule;
+  hooks.SetImageColorKey = &SetImageColorKey;
 }
 
 void SetSpriteLink(const SpriteLink& link) {
@@ -528,7 +526,7 @@ bool ImageIsPresent(int id) { return S().list.Contains(id); }
 
 int ImageExists(int id) {
   if (!IdInRange(id)) {
-    RaiseRuntimeError(501);
+    RaiseRuntimeError(kImageNumberIllegal);
     return 0;
   }
   return S().list.Contains(id) ? 1 : 0;
@@ -566,7 +564,7 @@ int FormatBits(gfx::Format f) {
 
 bool LoadImage(const char* file, int id, int textureFlag, int divide, bool reportError) {
   const bool ok = LoadImageInternal(file, id, textureFlag, divide, false);
-  if (!ok && reportError && IdInRange(id)) RaiseRuntimeError(506);
+  if (!ok && reportError && IdInRange(id)) RaiseRuntimeError(kImageNotLoaded);
   return ok;
 }
 
@@ -599,7 +597,7 @@ void DeleteImageCommand(int id) {
 
 void DeleteImage(int id) {
   if (id < 0 && id >= -kMaxImageId) {
-    if (!S().list.Contains(id)) RaiseRuntimeError(502);
+    if (!S().list.Contains(id)) RaiseRuntimeError(kImageNotFound);
     DeleteImageInternal(id);
     return;
   }
@@ -649,22 +647,22 @@ void ResizeImageTexture(int id, int width, int height) {
 void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag) {
   ImageState& s = S();
   if (!IdInRange(id)) {
-    RaiseRuntimeError(501);
+    RaiseRuntimeError(kImageNumberIllegal);
     return;
   }
   if (left >= right || top >= bottom || left < 0 || top < 0) {
-    RaiseRuntimeError(504);
+    RaiseRuntimeError(kImageGrabAreaIllegal);
     return;
   }
   gfx::Surface* backBuffer = s.core ? s.core->backBufferSurface : nullptr;
   if (!backBuffer || !s.device) {
-    RaiseRuntimeError(500);
+    RaiseRuntimeError(kImageNotMade);
     return;
   }
   gfx::SurfaceDesc bb{};
   backBuffer->GetDesc(&bb);
   if (int64_t(bb.Width) < right || int64_t(bb.Height) < bottom) {
-    RaiseRuntimeError(504);
+    RaiseRuntimeError(kImageGrabAreaIllegal);
     return;
   }
   const int width = right - left, height = bottom - top;
@@ -673,7 +671,7 @@ void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag
   // The rectangle goes through a texture in the back buffer's own format first.
   std::unique_ptr<gfx::Texture> temp;
   if (CreateTextureD3DX(width, height, 0, 0, bb.Format, gfx::D3DPOOL_MANAGED, &temp) != gfx::D3D_OK) {
-    RaiseRuntimeError(500);
+    RaiseRuntimeError(kImageNotMade);
     return;
   }
   const gfx::SurfaceDesc tempDesc = TopDesc(temp.get());
@@ -683,12 +681,12 @@ void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag
     ReadLock src;
     const gfx::Rect area{left, top, right, bottom};
     if (bytes <= 0 || temp->LockRect(0, &dst, nullptr, 0) != gfx::D3D_OK) {
-      RaiseRuntimeError(500);
+      RaiseRuntimeError(kImageNotMade);
       return;
     }
     if (!src.Lock(s.device, backBuffer, area)) {
       temp->UnlockRect(0);
-      RaiseRuntimeError(500);  // the screen could not be read
+      RaiseRuntimeError(kImageNotMade);  // the screen could not be read
       return;
     }
     {
@@ -718,13 +716,13 @@ void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag
   ImageEntry* e = s.list.Find(id);
   if (!e) {
     if (!MakeImageInternal(id, width, height, 0, s.textureFormat)) {
-      RaiseRuntimeError(500);
+      RaiseRuntimeError(kImageNotMade);
       return;
     }
     e = s.list.Find(id);
   }
   if (!e->texture) {
-    RaiseRuntimeError(500);
+    RaiseRuntimeError(kImageNotMade);
     return;
   }
   const gfx::SurfaceDesc imageDesc = TopDesc(e->texture.get());
@@ -747,7 +745,7 @@ void SaveImage(const char* file, int id, int compression) {
   ImageEntry* e = CheckedEntry(id);
   if (!e) return;
   if (!file || !e->texture) {
-    RaiseRuntimeError(500);
+    RaiseRuntimeError(kImageNotMade);
     return;
   }
   const std::string name(file);
@@ -775,13 +773,13 @@ void SaveImage(const char* file, int id, int compression) {
         S().device->CreateTexture(top.Width, top.Height, 1, 0, fmt, gfx::D3DPOOL_MANAGED, &converted) != gfx::D3D_OK ||
         gfx::LoadSurfaceFromSurface(TopLevel(converted.get()), nullptr, source, nullptr, gfx::D3DX_DEFAULT, 0) !=
             gfx::D3D_OK) {
-      RaiseRuntimeError(500);
+      RaiseRuntimeError(kImageNotMade);
       return;
     }
     source = TopLevel(converted.get());
   }
   if (area.right <= 0 || area.bottom <= 0 || gfx::SaveSurfaceToFile(file, kind, source, &area) != gfx::D3D_OK)
-    RaiseRuntimeError(500);
+    RaiseRuntimeError(kImageNotMade);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -913,7 +911,7 @@ void SetImageMipmapBias(float bias) {
 
 const char* GetImageFileName(int id) {
   if (!IdInRange(id)) {
-    RaiseRuntimeError(501);
+    RaiseRuntimeError(kImageNumberIllegal);
     return nullptr;
   }
   ImageEntry* e = S().list.Find(id);
@@ -1097,17 +1095,10 @@ void* LoadIconFile(const char* file) {
       gfx::LoadSurfacePixels(icon.View(0), nullptr, picture.View(0), nullptr, gfx::kDefaultImageFilter, 0) !=
           gfx::ImageResult::Ok)
     return nullptr;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kIconSize, kIconSize, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return nullptr;
   const gfx::ConstSurfacePixels src = std::as_const(icon).View(0);
-  for (int y = 0; y < kIconSize; ++y)
-    std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
-                src.bits + size_t(y) * size_t(src.pitch), size_t(kIconSize) * 4);
-  return surface;
+  return window::CreateIcon(src.bits, kIconSize, kIconSize, src.pitch);
 }
 
-void FreeIconHandle(void* handle) {
-  if (handle) SDL_FreeSurface(static_cast<SDL_Surface*>(handle));
-}
+void FreeIconHandle(void* handle) { window::DestroyIcon(static_cast<window::Icon*>(handle)); }
 
 }  // namespace zarvo::images

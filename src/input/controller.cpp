@@ -69,19 +69,19 @@ int LiveValue(int32_t JoyState2::*field) {
 InputState* ForceTarget(int magnitude, int delay = 0, int angle = 0) {
   InputState* s = State();
   if (!s || !s->controller || !s->forceFeedback) {
-    RaiseRuntimeError(kErrorNoForceFeedback);
+    RaiseRuntimeError(kNoForceFeedbackDevice);
     return nullptr;
   }
   if (magnitude < 0 || magnitude > 100) {
-    RaiseRuntimeError(kErrorForceMagnitude);
+    RaiseRuntimeError(kForceMagnitudeIllegal);
     return nullptr;
   }
   if (delay < 0) {
-    RaiseRuntimeError(kErrorForceDelay);
+    RaiseRuntimeError(kForceDelayIllegal);
     return nullptr;
   }
   if (angle < 0 || angle > 360) {
-    RaiseRuntimeError(kErrorForceAngle);
+    RaiseRuntimeError(kForceAngleIllegal);
     return nullptr;
   }
   return s;
@@ -217,10 +217,10 @@ void ListControlDevices() {
 
 void SetControlDevice(const char* name, int index) {
   InputState* s = State();
-  if (!s) return RaiseRuntimeError(kErrorNoSuchControlDevice);
+  if (!s) return RaiseRuntimeError(kControlDeviceNotFound);
   s->wantedName = name ? name : "";
   s->wantedIndex = index;
-  if (!SelectControlDevice(*s)) RaiseRuntimeError(kErrorNoSuchControlDevice);
+  if (!SelectControlDevice(*s)) RaiseRuntimeError(kControlDeviceNotFound);
 }
 
 std::string ControlDeviceName() {

@@ -11,11 +11,6 @@
 namespace zarvo::input {
 
 // Runtime error codes.
-constexpr int kErrorNoSuchControlDevice = 4001;
-constexpr int kErrorNoForceFeedback = 4101;
-constexpr int kErrorForceMagnitude = 4102;
-constexpr int kErrorForceDelay = 4103;
-constexpr int kErrorForceAngle = 4104;
 
 // ---- keyboard ----------------------------------------------------------------------------
 int UpKey();

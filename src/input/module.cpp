@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/module_hooks.h"
 #include "input/input_state.h"
 #include "platform/window/window.h"
 
@@ -61,8 +62,6 @@ void Destructor() {
   Holder().reset();
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) {
   InputState* s = State();
   if (!s) return;
@@ -84,14 +83,13 @@ void RefreshD3D(int) {}
 
 void InputFrameHook() {}
 
-ModuleEntry EntryPoints() {
-  ModuleEntry entry;
-  entry.Constructor = Constructor;
-  entry.Destructor = Destructor;
-  entry.SetErrorHandler = SetErrorHandler;
-  entry.PassCoreData = PassCoreData;
-  entry.RefreshD3D = RefreshD3D;
-  return entry;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Input);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
+  hooks.InputFrameHook = &InputFrameHook;
 }
 
 void ReadKeyboard(InputState& s) {

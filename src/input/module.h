@@ -10,12 +10,11 @@ namespace zarvo::input {
 
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
 // Runs once a frame; input is polled by the commands, so there is nothing to do.
 void InputFrameHook();
 
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 }  // namespace zarvo::input

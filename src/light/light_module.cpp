@@ -19,11 +19,11 @@ namespace zarvo::light {
 
 namespace {
 
-constexpr int kErrorLightNumber = 7301;
-constexpr int kErrorLightExists = 7302;
-constexpr int kErrorLightMissing = 7303;
-constexpr int kErrorLightZero = 7305;
-constexpr int kErrorVectorMissing = 7801;
+constexpr ErrorCode kErrorLightNumber = kLightNumberIllegal;
+constexpr ErrorCode kErrorLightExists = kLightAlreadyExists;
+constexpr ErrorCode kErrorLightMissing = kLightNotFound;
+constexpr ErrorCode kErrorLightZero = kLightZeroFixed;
+constexpr ErrorCode kErrorVectorMissing = kVectorNotFound;
 constexpr float kDegToRad = 0.017453292f;
 
 struct LightState {
@@ -172,7 +172,6 @@ void Destructor() {
   s.core = nullptr;
 }
 
-void SetErrorHandlerEntry(ErrorRecord* record) { SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int) {
   State().core = core;
@@ -201,7 +200,6 @@ void Register(ModuleHooks& hooks) {
   ModuleEntry& e = hooks.Module(ModuleId::Lights);
   e.Constructor = &Constructor;
   e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandlerEntry;
   e.PassCoreData = &PassCoreData;
   e.RefreshD3D = &RefreshD3D;
   hooks.present[static_cast<int>(ModuleId::Lights)] = true;

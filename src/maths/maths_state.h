@@ -15,9 +15,6 @@ struct CoreData;
 
 namespace zarvo::maths {
 
-constexpr int kVectorError = 7801;
-constexpr int kMatrixError = 7802;
-
 struct MathsState {
   VectorStore store;
   CoreData* core = nullptr;

@@ -86,7 +86,7 @@ void FromCamera(const char* command, int id, bool projection) {
 
 int CreateMatrix(int id) {
   if (State().store.Create(id, Kind::Matrix)) return 1;
-  if (State().coreDataPassed) RaiseRuntimeError(kMatrixError);
+  if (State().coreDataPassed) RaiseRuntimeError(kMatrixNotFound);
   RuntimeErrorMessage("Failed to create matrix");
   return 0;
 }

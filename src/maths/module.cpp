@@ -5,6 +5,7 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "maths/maths_state.h"
 
 namespace zarvo::maths {
@@ -43,7 +44,7 @@ bool Resolve(const char* command, Family family, std::initializer_list<Operand> 
   for (const Operand& op : operands) {
     const Kind kind = state.store.KindOf(op.id);
     if (kind != Kind::None && kind != op.kind) {
-      RaiseRuntimeError(kVectorError);
+      RaiseRuntimeError(kVectorNotFound);
       return false;
     }
   }
@@ -52,7 +53,7 @@ bool Resolve(const char* command, Family family, std::initializer_list<Operand> 
     float* p = state.store.Data(op.id);
     if (!p) {
       if (state.coreDataPassed)
-        RaiseRuntimeError(family == Family::Matrix && op.kind == Kind::Matrix ? kMatrixError : kVectorError);
+        RaiseRuntimeError(family == Family::Matrix && op.kind == Kind::Matrix ? kMatrixNotFound : kVectorNotFound);
       RuntimeErrorMessage(std::string(command) + " - " + op.word + " does not exist");
       return false;
     }
@@ -68,8 +69,6 @@ bool Constructor() {
 
 void Destructor() { g_state.reset(); }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int /*mode*/) {
   MathsState& state = State();
   state.core = core;
@@ -82,14 +81,12 @@ void RefreshD3D(int mode) {
   if (CoreData* core = State().core) PassCoreData(core, 0);
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry entry;
-  entry.Constructor = &Constructor;
-  entry.Destructor = &Destructor;
-  entry.SetErrorHandler = &SetErrorHandler;
-  entry.PassCoreData = &PassCoreData;
-  entry.RefreshD3D = &RefreshD3D;
-  return entry;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Maths);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
 }
 
 }  // namespace zarvo::maths

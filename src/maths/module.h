@@ -13,12 +13,11 @@ namespace zarvo::maths {
 bool Constructor();
 // Frees every vector and matrix, so that a restarted engine begins with none.
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 // Keeps the core record; from now on missing operands also raise their numbered error.
 void PassCoreData(CoreData* core, int mode);
 // Items live in system memory and survive device resets; mode 1 rebinds as after start-up.
 void RefreshD3D(int mode);
 
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 }  // namespace zarvo::maths

@@ -36,7 +36,7 @@ constexpr Kind kVec = Sized<N>::kind;
 template <int N>
 int Create(int id) {
   if (State().store.Create(id, kVec<N>)) return 1;
-  if (State().coreDataPassed) RaiseRuntimeError(kVectorError);
+  if (State().coreDataPassed) RaiseRuntimeError(kVectorNotFound);
   RuntimeErrorMessage("Failed to create vector");
   return 0;
 }

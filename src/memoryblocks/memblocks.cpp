@@ -6,30 +6,14 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "memoryblocks/module.h"
 
 namespace zarvo::memblocks {
 namespace {
 
-constexpr int kErrBadId = 5101;
-constexpr int kErrInUse = 5102;
-constexpr int kErrMissing = 5103;
-constexpr int kErrAlloc = 5104;
-constexpr int kErrRange = 5105;
-constexpr int kErrBadSize = 5106;
-constexpr int kErrByteValue = 5107;
-constexpr int kErrWordValue = 5108;
 
-constexpr int kErrBitmapId = 1001;
-constexpr int kErrBitmapMissing = 1002;
-constexpr int kErrImageId = 501;
-constexpr int kErrImageMissing = 502;
-constexpr int kErrImageLock = 507;
-constexpr int kErrSoundId = 3001;
-constexpr int kErrSoundMissing = 3004;
-constexpr int kErrMeshId = 7001;
-constexpr int kErrMeshMissing = 7003;
 
 constexpr int kMaxResourceId = 21999999;
 constexpr int kMaxImageId = 22000000;
@@ -87,11 +71,11 @@ bool InRange(int block) { return block >= 1 && block <= kMaxBlock; }
 // ID and existence checks shared by the accessors; reports and returns null on failure.
 uint8_t* CheckedBlock(int block) {
   if (!InRange(block)) {
-    RaiseRuntimeError(kErrBadId);
+    RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
   uint8_t* memory = S().table.pointers[block];
-  if (memory == nullptr) RaiseRuntimeError(kErrMissing);
+  if (memory == nullptr) RaiseRuntimeError(kMemblockNotFound);
   return memory;
 }
 
@@ -99,7 +83,7 @@ uint8_t* CheckedBlock(int block) {
 bool CheckedPosition(int block, int position, int width) {
   const int64_t size = S().table.sizes[block];
   if (position < 0 || int64_t(position) + width > size) {
-    RaiseRuntimeError(kErrRange);
+    RaiseRuntimeError(kMemblockPositionIllegal);
     return false;
   }
   return true;
@@ -107,19 +91,19 @@ bool CheckedPosition(int block, int position, int width) {
 
 uint8_t* CheckedMake(int block, int64_t size) {
   if (!InRange(block)) {
-    RaiseRuntimeError(kErrBadId);
+    RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
   if (S().table.pointers[block] != nullptr) {
-    RaiseRuntimeError(kErrInUse);
+    RaiseRuntimeError(kMemblockAlreadyExists);
     return nullptr;
   }
   if (size <= 0) {
-    RaiseRuntimeError(kErrBadSize);
+    RaiseRuntimeError(kMemblockSizeIllegal);
     return nullptr;
   }
   if (size > std::numeric_limits<int32_t>::max() || !S().table.Allocate(block, static_cast<int32_t>(size))) {
-    RaiseRuntimeError(kErrAlloc);
+    RaiseRuntimeError(kMemblockNotMade);
     return nullptr;
   }
   return S().table.pointers[block];
@@ -152,12 +136,12 @@ void BlockFromPixels(int block, int id, GetPixelsHook hook, bool isImage) {
   if (hook != nullptr) hook(id, &pixels, 1);
   if (pixels.data == nullptr) {
     if (isImage) {
-      RaiseRuntimeError(hook != nullptr && pixels.size == 1 ? kErrImageLock : kErrImageMissing);
+      RaiseRuntimeError(hook != nullptr && pixels.size == 1 ? kImageLockFailed : kImageNotFound);
       return;
     }
     // The screen is never missing: when its surface cannot be locked only the header is kept.
     if (hook == nullptr || id != 0) {
-      RaiseRuntimeError(kErrBitmapMissing);
+      RaiseRuntimeError(kBitmapNotFound);
       return;
     }
     pixels.size = 0;
@@ -173,7 +157,7 @@ bool ReadPixelBlock(int block, uint32_t& width, uint32_t& height, uint32_t& dept
   if (memory == nullptr) return false;
   const int64_t size = S().table.sizes[block];
   if (size < int64_t(kPixelHeaderSize)) {
-    RaiseRuntimeError(kErrRange);
+    RaiseRuntimeError(kMemblockPositionIllegal);
     return false;
   }
   width = GetU32(memory);
@@ -181,7 +165,7 @@ bool ReadPixelBlock(int block, uint32_t& width, uint32_t& height, uint32_t& dept
   depth = GetU32(memory + 8);
   const uint64_t bytes = uint64_t(height) * (depth / 8) * width;
   if (bytes > uint64_t(size - kPixelHeaderSize)) {
-    RaiseRuntimeError(kErrRange);
+    RaiseRuntimeError(kMemblockPositionIllegal);
     return false;
   }
   length = static_cast<uint32_t>(bytes);
@@ -219,20 +203,16 @@ bool Constructor() {
 
 void Destructor() { S().table.Clear(); }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) { S().core = core; }
 
 void RefreshD3D(int) {}
 
-ModuleEntry EntryPoints() {
-  ModuleEntry entry;
-  entry.Constructor = &Constructor;
-  entry.Destructor = &Destructor;
-  entry.SetErrorHandler = &SetErrorHandler;
-  entry.PassCoreData = &PassCoreData;
-  entry.RefreshD3D = &RefreshD3D;
-  return entry;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::MemoryBlocks);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
 }
 
 // --- Commands -----------------------------------------------------------------------------
@@ -245,7 +225,7 @@ void DeleteMemoryBlock(int block) {
 
 int MemoryBlockExists(int block) {
   if (!InRange(block)) {
-    RaiseRuntimeError(kErrBadId);
+    RaiseRuntimeError(kMemblockNumberIllegal);
     return 0;
   }
   return S().table.pointers[block] != nullptr ? 1 : 0;
@@ -258,11 +238,11 @@ int GetMemoryBlockSize(int block) { return CheckedBlock(block) != nullptr ? S().
 void CopyMemoryBlock(int fromBlock, int toBlock, int fromPosition, int toPosition, int count) {
   auto checkId = [](int block) {
     if (block < 1 || block > kMaxCopyBlock) {
-      RaiseRuntimeError(kErrBadId);
+      RaiseRuntimeError(kMemblockNumberIllegal);
       return false;
     }
     if (S().table.pointers[block] == nullptr) {
-      RaiseRuntimeError(kErrMissing);
+      RaiseRuntimeError(kMemblockNotFound);
       return false;
     }
     return true;
@@ -272,7 +252,7 @@ void CopyMemoryBlock(int fromBlock, int toBlock, int fromPosition, int toPositio
   const int64_t toSize = S().table.sizes[toBlock];
   if (count < 0 || fromPosition < 0 || fromPosition >= fromSize || toPosition < 0 || toPosition >= toSize ||
       fromSize < int64_t(fromPosition) + count || toSize < int64_t(toPosition) + count) {
-    RaiseRuntimeError(kErrRange);
+    RaiseRuntimeError(kMemblockPositionIllegal);
     return;
   }
   // Both ends may be the same block.
@@ -284,7 +264,7 @@ void WriteMemoryBlockByte(int block, int position, int value) {
   uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr || !CheckedPosition(block, position, 1)) return;
   if (value < 0 || value > 255) {
-    RaiseRuntimeError(kErrByteValue);
+    RaiseRuntimeError(kMemblockByteIllegal);
     return;
   }
   memory[position] = uint8_t(value);
@@ -300,7 +280,7 @@ void WriteMemoryBlockWord(int block, int position, int value) {
   uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr || !CheckedPosition(block, position, 2)) return;
   if (value < 0 || value > 65535) {
-    RaiseRuntimeError(kErrWordValue);
+    RaiseRuntimeError(kMemblockWordIllegal);
     return;
   }
   memory[position] = uint8_t(value);
@@ -337,40 +317,40 @@ int32_t ReadMemoryBlockFloat(int block, int position) {
 }
 
 void MakeMemoryBlockFromBitmap(int block, int bitmap) {
-  if (!InRange(block)) return RaiseRuntimeError(kErrBadId);
-  if (bitmap < 0 || bitmap > kMaxResourceId) return RaiseRuntimeError(kErrBitmapId);
+  if (!InRange(block)) return RaiseRuntimeError(kMemblockNumberIllegal);
+  if (bitmap < 0 || bitmap > kMaxResourceId) return RaiseRuntimeError(kBitmapNumberIllegal);
   BlockFromPixels(block, bitmap, Hooks().GetBitmapData, false);
 }
 
 void MakeMemoryBlockFromImage(int block, int image) {
-  if (!InRange(block)) return RaiseRuntimeError(kErrBadId);
-  if (image < 1 || image > kMaxImageId) return RaiseRuntimeError(kErrImageId);
+  if (!InRange(block)) return RaiseRuntimeError(kMemblockNumberIllegal);
+  if (image < 1 || image > kMaxImageId) return RaiseRuntimeError(kImageNumberIllegal);
   BlockFromPixels(block, image, Hooks().GetImageData, true);
 }
 
 void MakeBitmapFromMemoryBlock(int bitmap, int block) {
   uint32_t width = 0, height = 0, depth = 0, length = 0;
   if (!ReadPixelBlock(block, width, height, depth, length)) return;
-  if (bitmap < 0 || bitmap > kMaxResourceId) return RaiseRuntimeError(kErrBitmapId);
-  if (Hooks().SetBitmapData == nullptr) return RaiseRuntimeError(kErrBitmapMissing);
+  if (bitmap < 0 || bitmap > kMaxResourceId) return RaiseRuntimeError(kBitmapNumberIllegal);
+  if (Hooks().SetBitmapData == nullptr) return RaiseRuntimeError(kBitmapNotFound);
   Hooks().SetBitmapData(bitmap, width, height, depth, S().table.pointers[block] + kPixelHeaderSize, length);
 }
 
 void MakeImageFromMemoryBlock(int image, int block) {
   uint32_t width = 0, height = 0, depth = 0, length = 0;
   if (!ReadPixelBlock(block, width, height, depth, length)) return;
-  if (image < 1 || image > kMaxImageId) return RaiseRuntimeError(kErrImageId);
-  if (Hooks().SetImageData == nullptr) return RaiseRuntimeError(kErrImageMissing);
+  if (image < 1 || image > kMaxImageId) return RaiseRuntimeError(kImageNumberIllegal);
+  if (Hooks().SetImageData == nullptr) return RaiseRuntimeError(kImageNotFound);
   Hooks().SetImageData(image, width, height, depth, S().table.pointers[block] + kPixelHeaderSize, length);
 }
 
 void MakeMemoryBlockFromSound(int block, int sound) {
-  if (!InRange(block)) return RaiseRuntimeError(kErrBadId);
-  if (sound < 1 || sound > kMaxResourceId) return RaiseRuntimeError(kErrSoundId);
+  if (!InRange(block)) return RaiseRuntimeError(kMemblockNumberIllegal);
+  if (sound < 1 || sound > kMaxResourceId) return RaiseRuntimeError(kSoundNumberIllegal);
   const GetSoundHook hook = Hooks().GetSoundData;
   SoundData data;
   if (hook != nullptr) hook(sound, &data, 1);
-  if (data.data == nullptr) return RaiseRuntimeError(kErrSoundMissing);
+  if (data.data == nullptr) return RaiseRuntimeError(kSoundNotFound);
   const WaveFormat& f = data.format;
   const uint32_t header[7] = {f.formatTag, f.channels,      f.samplesPerSecond, f.averageBytesPerSecond,
                               f.blockAlign, f.bitsPerSample, f.extraSize};
@@ -382,9 +362,9 @@ void MakeSoundFromMemoryBlock(int sound, int block) {
   const uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr) return;
   const int32_t size = S().table.sizes[block];
-  if (size < int32_t(kSoundHeaderSize)) return RaiseRuntimeError(kErrRange);
-  if (sound < 1 || sound > kMaxResourceId) return RaiseRuntimeError(kErrSoundId);
-  if (Hooks().SetSoundData == nullptr) return RaiseRuntimeError(kErrSoundMissing);
+  if (size < int32_t(kSoundHeaderSize)) return RaiseRuntimeError(kMemblockPositionIllegal);
+  if (sound < 1 || sound > kMaxResourceId) return RaiseRuntimeError(kSoundNumberIllegal);
+  if (Hooks().SetSoundData == nullptr) return RaiseRuntimeError(kSoundNotFound);
   WaveFormat f;
   f.formatTag = GetU32(memory);
   f.channels = GetU32(memory + 4);
@@ -397,12 +377,12 @@ void MakeSoundFromMemoryBlock(int sound, int block) {
 }
 
 void MakeMemoryBlockFromMesh(int block, int mesh) {
-  if (!InRange(block)) return RaiseRuntimeError(kErrBadId);
-  if (mesh < 1 || mesh > kMaxResourceId) return RaiseRuntimeError(kErrMeshId);
+  if (!InRange(block)) return RaiseRuntimeError(kMemblockNumberIllegal);
+  if (mesh < 1 || mesh > kMaxResourceId) return RaiseRuntimeError(kMeshNumberIllegal);
   const GetMeshHook hook = Hooks().GetMeshData;
   MeshData data;
   if (hook != nullptr) hook(mesh, &data, 1);
-  if (data.data == nullptr) return RaiseRuntimeError(kErrMeshMissing);
+  if (data.data == nullptr) return RaiseRuntimeError(kMeshNotFound);
   const uint32_t header[3] = {data.fvf, data.vertexSize, data.vertexCount};
   StoreConverted(block, header, 3, data.data, data.size);
   hook(mesh, &data, 0);
@@ -412,13 +392,13 @@ void MakeMeshFromMemoryBlock(int mesh, int block) {
   const uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr) return;
   const int64_t size = S().table.sizes[block];
-  if (size < int64_t(kMeshHeaderSize)) return RaiseRuntimeError(kErrRange);
+  if (size < int64_t(kMeshHeaderSize)) return RaiseRuntimeError(kMemblockPositionIllegal);
   const uint32_t fvf = GetU32(memory);
   const uint32_t vertexSize = GetU32(memory + 4);
   const uint32_t vertexCount = GetU32(memory + 8);
-  if (uint64_t(vertexSize) * vertexCount > uint64_t(size - kMeshHeaderSize)) return RaiseRuntimeError(kErrRange);
-  if (mesh < 1 || mesh > kMaxResourceId) return RaiseRuntimeError(kErrMeshId);
-  if (Hooks().SetMeshData == nullptr) return RaiseRuntimeError(kErrMeshMissing);
+  if (uint64_t(vertexSize) * vertexCount > uint64_t(size - kMeshHeaderSize)) return RaiseRuntimeError(kMemblockPositionIllegal);
+  if (mesh < 1 || mesh > kMaxResourceId) return RaiseRuntimeError(kMeshNumberIllegal);
+  if (Hooks().SetMeshData == nullptr) return RaiseRuntimeError(kMeshNotFound);
   Hooks().SetMeshData(mesh, fvf, vertexSize, memory + kMeshHeaderSize, vertexCount);
 }
 

@@ -7,9 +7,8 @@ namespace zarvo::memblocks {
 
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 }  // namespace zarvo::memblocks

@@ -9,12 +9,11 @@ namespace zarvo::music {
 
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
 // Called by the core after every message pump (before the sound update): notices pieces
 // that have ended and restarts the looping ones.
 void Update();
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 }  // namespace zarvo::music

@@ -11,17 +11,12 @@
 #include "common/idlist.h"
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "music/module.h"
 
 namespace zarvo::music {
 namespace {
 
-constexpr int kErrId = 3501;
-constexpr int kErrLoad = 3502;
-constexpr int kErrExists = 3503;
-constexpr int kErrMissing = 3504;
-constexpr int kErrSpeed = 3506;
-constexpr int kErrTrack = 3508;
 
 constexpr std::size_t kAnswerBuffer = 256;
 
@@ -45,7 +40,7 @@ int SendCd(const char* command, char* answer = nullptr, std::size_t size = 0) {
 
 bool CheckId(int id) {
   if (id >= 1 && id <= kMaxMusicId) return true;
-  RaiseRuntimeError(kErrId);
+  RaiseRuntimeError(kMusicNumberIllegal);
   return false;
 }
 
@@ -53,7 +48,7 @@ bool CheckId(int id) {
 MusicEntry* Existing(int id) {
   if (!CheckId(id)) return nullptr;
   MusicEntry* e = S().pieces.Find(id);
-  if (!e) RaiseRuntimeError(kErrMissing);
+  if (!e) RaiseRuntimeError(kMusicNotFound);
   return e;
 }
 
@@ -113,8 +108,6 @@ void Destructor() {
   s.sender = nullptr;
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) { S().core = core; }
 
 void RefreshD3D(int) {}
@@ -150,23 +143,22 @@ void Update() {
   }
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry m;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Music);
   m.Constructor = &Constructor;
   m.Destructor = &Destructor;
-  m.SetErrorHandler = &SetErrorHandler;
   m.PassCoreData = &PassCoreData;
   m.RefreshD3D = &RefreshD3D;
-  return m;  // the per-pump work is the MusicUpdate hook
+  hooks.MusicUpdate = &Update;
 }
 
 // --- Commands ------------------------------------------------------------------------------
 
 void LoadMusic(const char* file, int music) {
   if (!CheckId(music)) return;
-  if (S().pieces.Find(music)) return RaiseRuntimeError(kErrExists);
+  if (S().pieces.Find(music)) return RaiseRuntimeError(kMusicAlreadyExists);
   auto graph = OpenGraph(file);
-  if (!graph) return RaiseRuntimeError(kErrLoad);
+  if (!graph) return RaiseRuntimeError(kMusicNotPlayable);
   auto entry = std::make_unique<MusicEntry>();
   entry->kind = 0;
   entry->graph = std::move(graph);
@@ -176,8 +168,8 @@ void LoadMusic(const char* file, int music) {
 
 void LoadCDMusic(int track, int music) {
   if (!CheckId(music)) return;
-  if (S().pieces.Find(music)) return RaiseRuntimeError(kErrExists);
-  if (track < 1 || track > kMaxCdTrack) return RaiseRuntimeError(kErrTrack);
+  if (S().pieces.Find(music)) return RaiseRuntimeError(kMusicAlreadyExists);
+  if (track < 1 || track > kMaxCdTrack) return RaiseRuntimeError(kMusicTrackIllegal);
   auto entry = std::make_unique<MusicEntry>();
   entry->kind = 1;
   entry->track = track;
@@ -268,7 +260,7 @@ void SetMusicVolume(int music, int volume) {
 void SetMusicSpeed(int music, int speed) {
   MusicEntry* e = Existing(music);
   if (!e) return;
-  if (speed < 0) return RaiseRuntimeError(kErrSpeed);
+  if (speed < 0) return RaiseRuntimeError(kMusicSpeedIllegal);
   if (e->kind == 1 || !e->graph) return RuntimeErrorMessage("SetMusicSpeed - the speed of CD tracks, and of music without a player, cannot be set");
   e->speed = speed;
   e->graph->Pause();

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "objects/object_records.h"
+#include "zarvo/errors.h"
 #include "platform/models/scene.h"
 
 namespace zarvo::objects {
 
-constexpr int kErrModelFileMissing = 105;
+constexpr ErrorCode kErrModelFileMissing = kFileNotFound;
 
 // Converters by extension: the whole extension, case ignored (".xml" is not an X file).
 enum class ModelKind { None, ObjectFile, X, Md2, Md3, Mdl, ThreeDs };

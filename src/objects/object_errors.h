@@ -1,25 +1,27 @@
-// Runtime error codes of the 3D object module.
+// The 3D object module's short names for its runtime error codes (zarvo/errors.h).
 #pragma once
+
+#include "zarvo/errors.h"
 
 namespace zarvo::objects {
 
-constexpr int kErrMeshIdRange = 7001;
-constexpr int kErrMeshAllocation = 7002;
-constexpr int kErrMeshMissing = 7003;
-constexpr int kErrObjectIdRange = 7006;
-constexpr int kErrObjectExists = 7007;
-constexpr int kErrObjectMissing = 7008;
-constexpr int kErrNoFrameList = 7018;
-constexpr int kErrFrameIndexRange = 7021;
-constexpr int kErrFrameMissing = 7023;
-constexpr int kErrSphereAllocation = 7029;
-constexpr int kErrSaveExtension = 7030;
-constexpr int kErrSaveFileExists = 106;
-constexpr int kErrExpectedFrameCount = 7026;
-constexpr int kErrAddFrame = 7028;
-constexpr int kErrEffectIdRange = 7721;
-constexpr int kErrEffectMissing = 7722;
-constexpr int kErrEffectExists = 7723;
-constexpr int kErrObjectTables = 9706;
+constexpr ErrorCode kErrMeshIdRange = kMeshNumberIllegal;
+constexpr ErrorCode kErrMeshAllocation = kMeshNotMade;
+constexpr ErrorCode kErrMeshMissing = kMeshNotFound;
+constexpr ErrorCode kErrObjectIdRange = kObjectNumberIllegal;
+constexpr ErrorCode kErrObjectExists = kObjectAlreadyExists;
+constexpr ErrorCode kErrObjectMissing = kObjectNotFound;
+constexpr ErrorCode kErrNoFrameList = kModelNotLoaded;
+constexpr ErrorCode kErrFrameIndexRange = kFrameNumberIllegal;
+constexpr ErrorCode kErrFrameMissing = kFrameNotFound;
+constexpr ErrorCode kErrSphereAllocation = kSphereMeshNotMade;
+constexpr ErrorCode kErrSaveExtension = kObjectFileNameIllegal;
+constexpr ErrorCode kErrSaveFileExists = kObjectFileExists;
+constexpr ErrorCode kErrExpectedFrameCount = kFrameCountMismatch;
+constexpr ErrorCode kErrAddFrame = kFrameNotAdded;
+constexpr ErrorCode kErrEffectIdRange = kEffectNumberIllegal;
+constexpr ErrorCode kErrEffectMissing = kEffectNotFound;
+constexpr ErrorCode kErrEffectExists = kEffectAlreadyExists;
+constexpr ErrorCode kErrObjectTables = kObjectTablesNotMade;
 
 }  // namespace zarvo::objects

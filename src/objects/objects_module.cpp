@@ -83,7 +83,6 @@ void Destructor() {
   g_state.reset();
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int /*mode*/) {
   State().core = core;
@@ -121,7 +120,6 @@ void Register(ModuleHooks& hooks) {
   ModuleEntry& entry = hooks.Module(ModuleId::Objects);
   entry.Constructor = &Constructor;
   entry.Destructor = &Destructor;
-  entry.SetErrorHandler = &SetErrorHandler;
   entry.PassCoreData = &PassCoreData;
   entry.RefreshD3D = &RefreshD3D;
   hooks.present[static_cast<int>(ModuleId::Objects)] = true;

@@ -259,7 +259,7 @@ bool BuildTriangle(MeshRecord& mesh, const float p[9]) {
 }
 
 // Removes an object whose shape could not be built.
-void Abandon(int id, int code) {
+void Abandon(int id, ErrorCode code) {
   RaiseRuntimeError(code);
   DeleteObject3D(id);
 }

@@ -9,11 +9,10 @@ namespace zarvo::sound {
 
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
 // Called by the core after every message pump (after the music update).
 void UpdateSounds();
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 }  // namespace zarvo::sound

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/media_file.h"
+#include "core/module_hooks.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "platform/audio/temp_folder.h"
 #include "platform/audio/wave_file.h"
@@ -19,16 +20,6 @@
 namespace zarvo::sound {
 namespace {
 
-constexpr int kErrPosition = 3000;
-constexpr int kErrId = 3001;
-constexpr int kErrLoad = 3002;
-constexpr int kErrExists = 3003;
-constexpr int kErrMissing = 3004;
-constexpr int kErrVolume = 3005;
-constexpr int kErrFrequency = 3006;
-constexpr int kErrPan = 3007;
-constexpr int kErrNotRecorded = 3008;
-constexpr int kErrCloneAdd = 3021;
 
 constexpr float kDegrees = 0.017453292f;
 // Smallest 3D move (in program units / 100) worth sending to the mixer.
@@ -58,7 +49,7 @@ void Progress(int32_t step) {
 
 bool CheckId(int id) {
   if (id >= 1 && id <= kMaxSoundId) return true;
-  RaiseRuntimeError(kErrId);
+  RaiseRuntimeError(kSoundNumberIllegal);
   return false;
 }
 
@@ -66,7 +57,7 @@ bool CheckId(int id) {
 SoundEntry* Existing(int id) {
   if (!CheckId(id)) return nullptr;
   SoundEntry* e = S().sounds.Find(id);
-  if (!e) RaiseRuntimeError(kErrMissing);
+  if (!e) RaiseRuntimeError(kSoundNotFound);
   return e;
 }
 
@@ -155,11 +146,11 @@ bool LoadCore(const char* file, int id, bool is3D, bool useMediaHooks) {
   Progress(15001);
   if (!CheckId(id)) return false;
   if (S().sounds.Find(id)) {
-    RaiseRuntimeError(kErrExists);
+    RaiseRuntimeError(kSoundAlreadyExists);
     return false;
   }
   if (!file || !*file) {
-    RaiseRuntimeError(kErrLoad);
+    RaiseRuntimeError(kSoundNotLoaded);
     return false;
   }
   Progress(15002);
@@ -169,7 +160,7 @@ bool LoadCore(const char* file, int id, bool is3D, bool useMediaHooks) {
   Progress(15003);
   if (!LoadIntoEntry(*e, file, is3D, useMediaHooks)) {
     S().sounds.Remove(id);
-    RaiseRuntimeError(kErrLoad);
+    RaiseRuntimeError(kSoundNotLoaded);
     return false;
   }
   Progress(15031);
@@ -246,8 +237,6 @@ void Destructor() {
   memblocks::SetSoundConversionHooks(nullptr, nullptr);
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) { S().core = core; }
 
 void RefreshD3D(int) {}
@@ -273,14 +262,13 @@ void UpdateSounds() {
   if (++s.updateCount % 2 == 0) s.device->Listener().CommitDeferredSettings();
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry m;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Sounds);
   m.Constructor = &Constructor;
   m.Destructor = &Destructor;
-  m.SetErrorHandler = &SetErrorHandler;
   m.PassCoreData = &PassCoreData;
   m.RefreshD3D = &RefreshD3D;
-  return m;  // the per-pump work is the UpdateSounds hook
+  hooks.UpdateSounds = &UpdateSounds;
 }
 
 // --- Commands ------------------------------------------------------------------------------
@@ -298,7 +286,7 @@ void CloneSound(int newSound, int existingSound) {
   if (!s.device) return;
   SoundEntry* from = Existing(existingSound);
   if (!from || !CheckId(newSound)) return;
-  if (s.sounds.Find(newSound)) return RaiseRuntimeError(kErrExists);
+  if (s.sounds.Find(newSound)) return RaiseRuntimeError(kSoundAlreadyExists);
   auto entry = std::make_unique<SoundEntry>();
   entry->is3D = from->is3D;
   entry->volume = from->volume;
@@ -314,13 +302,13 @@ void CloneSound(int newSound, int existingSound) {
   // The duplicate starts stopped, so the play flags start clear.
   if (from->buffer) {
     if (!audio::Succeeded(s.device->DuplicateSoundBuffer(*from->buffer, &entry->buffer)) || !entry->buffer)
-      return RaiseRuntimeError(kErrCloneAdd);
+      return RaiseRuntimeError(kSoundCloneNotAdded);
     if (from->buffer3D) {
       entry->buffer3D = entry->buffer->Get3D();
-      if (!entry->buffer3D) return RaiseRuntimeError(kErrCloneAdd);
+      if (!entry->buffer3D) return RaiseRuntimeError(kSoundCloneNotAdded);
     }
   }
-  if (!s.sounds.AddOrReplace(newSound, std::move(entry))) RaiseRuntimeError(kErrCloneAdd);
+  if (!s.sounds.AddOrReplace(newSound, std::move(entry))) RaiseRuntimeError(kSoundCloneNotAdded);
 }
 
 void DeleteSound(int sound) {
@@ -332,7 +320,7 @@ void PlaySound(int sound, int position) {
   if (!S().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
-  if (position < 0 || position > kMaxSoundId) return RaiseRuntimeError(kErrPosition);
+  if (position < 0 || position > kMaxSoundId) return RaiseRuntimeError(kSoundPositionIllegal);
   if (!e->buffer) return;
   Rewind(*e);
   e->buffer->SetCurrentPosition(static_cast<uint32_t>(position));
@@ -385,7 +373,7 @@ void SetSoundVolume(int sound, int volume) {
   SoundEntry* e = Existing(sound);
   if (!e) return;
   // Below 0 would ask the buffer for less than its minimum; refused like the top end.
-  if (volume > 100 || volume < 0) return RaiseRuntimeError(kErrVolume);
+  if (volume > 100 || volume < 0) return RaiseRuntimeError(kSoundVolumeIllegal);
   e->volume = volume;
   if (e->buffer) e->buffer->SetVolume(static_cast<int32_t>(std::trunc((100 - volume) / 100.0 * -9600.0)));
 }
@@ -394,7 +382,7 @@ void SetSoundPan(int sound, int pan) {
   if (!S().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
-  if (pan < audio::DSBPAN_LEFT || pan > audio::DSBPAN_RIGHT) return RaiseRuntimeError(kErrPan);
+  if (pan < audio::DSBPAN_LEFT || pan > audio::DSBPAN_RIGHT) return RaiseRuntimeError(kSoundPanIllegal);
   if (e->buffer) e->buffer->SetPan(pan);
 }
 
@@ -402,7 +390,7 @@ void SetSoundSpeed(int sound, int frequency) {
   if (!S().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
-  if (frequency < 100 || frequency > 100000) return RaiseRuntimeError(kErrFrequency);
+  if (frequency < 100 || frequency > 100000) return RaiseRuntimeError(kSoundFrequencyIllegal);
   if (e->buffer) e->buffer->SetFrequency(static_cast<uint32_t>(frequency));
 }
 
@@ -456,7 +444,7 @@ void SaveSound(const char* file, int sound) {
     return;
   }
   e->recorded = 0;
-  RaiseRuntimeError(kErrNotRecorded);
+  RaiseRuntimeError(kSoundNotRecorded);
 }
 
 void PositionSound(int sound, float x, float y, float z) {

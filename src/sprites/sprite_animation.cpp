@@ -34,13 +34,18 @@ void ShowFrame(SpriteEntry& e, int index) {
   ComputeTextureCoordinates(e);
 }
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
+using namespace sprites;
+
 void CreateAnimatedSprite(int sprite, const char* file, int across, int down, int image) {
-  if (!ValidId(sprite)) return RaiseRuntimeError(301);
+  if (!ValidId(sprite)) return RaiseRuntimeError(kSpriteNumberIllegal);
   SpriteState& s = State();
-  if (s.sprites.Contains(sprite)) return RaiseRuntimeError(321);
-  if (across < 1 || across > kMaxId) return RaiseRuntimeError(318);
-  if (down < 1 || down > kMaxId) return RaiseRuntimeError(319);
-  if (static_cast<uint32_t>(image) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(320);
+  if (s.sprites.Contains(sprite)) return RaiseRuntimeError(kSpriteAlreadyExists);
+  if (across < 1 || across > kMaxId) return RaiseRuntimeError(kSpriteFramesAcrossIllegal);
+  if (down < 1 || down > kMaxId) return RaiseRuntimeError(kSpriteFramesDownIllegal);
+  if (static_cast<uint32_t>(image) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(kSpriteImageNumberIllegal);
 
   // The name goes through the core's media hooks, as every loader's does; one too long for
   // them goes to the image store as given, which refuses it.
@@ -53,7 +58,7 @@ void CreateAnimatedSprite(int sprite, const char* file, int across, int down, in
   }
 
   SpriteEntry* e = s.sprites.Find(sprite);
-  if (!e) return RaiseRuntimeError(300);
+  if (!e) return RaiseRuntimeError(kAnimatedSpriteNotMade);
   e->animated = 1;
   e->image = image;
   e->frameWidth = images::GetImageWidth(image) / across;
@@ -75,7 +80,7 @@ void SetSpriteFrame(int sprite, int frame) {
   const int index = frame > 0 ? frame - 1 : frame;
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (static_cast<uint32_t>(index) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(501);
+  if (static_cast<uint32_t>(index) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(kImageNumberIllegal);
   if (e->animated)
     ShowFrame(*e, index);
   else
@@ -85,9 +90,9 @@ void SetSpriteFrame(int sprite, int frame) {
 void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (firstFrame < 1 || firstFrame > kMaxId) return RaiseRuntimeError(501);
-  if (lastFrame < 1 || lastFrame > kMaxId) return RaiseRuntimeError(501);
-  if (static_cast<uint32_t>(delay) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(316);
+  if (firstFrame < 1 || firstFrame > kMaxId) return RaiseRuntimeError(kImageNumberIllegal);
+  if (lastFrame < 1 || lastFrame > kMaxId) return RaiseRuntimeError(kImageNumberIllegal);
+  if (static_cast<uint32_t>(delay) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(kSpriteDelayIllegal);
   e->firstFrame = firstFrame - 1;
   e->lastFrame = lastFrame - 1;
   e->delay = delay;
@@ -96,7 +101,7 @@ void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
     e->playStarted = 1;
     return;
   }
-  if (e->animated && e->currentFrame >= e->frameCount) return RaiseRuntimeError(501);
+  if (e->animated && e->currentFrame >= e->frameCount) return RaiseRuntimeError(kImageNumberIllegal);
   const uint32_t now = timing::TimeGetTime();
   e->now = now;
   if (now <= e->lastChangeTime + static_cast<uint32_t>(e->delay)) return;
@@ -113,4 +118,5 @@ void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
   e->lastChangeTime = now;
 }
 
-}  // namespace zarvo::sprites
+}  // namespace zarvo
+

@@ -161,6 +161,11 @@ void DrawSprites() {
 
 // ---- pastes ---------------------------------------------------------------------------------
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
+using namespace sprites;
+
 void PasteSprite(int sprite, int x, int y) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
@@ -171,6 +176,10 @@ void PasteSprite(int sprite, int x, int y) {
   e->visible = visible;
   ComputeVerticesAtPosition(*e);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::sprites {
 
 namespace {
 SpriteEntry TemporaryEntry(int x, int y, int width, int height, float u, float v) {
@@ -198,7 +207,14 @@ void PasteImageAsSprite(int image, int x, int y, float u, float v, int transpare
   DrawSingle(e);
 }
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
 void PasteImageRegion(int image, int x, int y, float u, float v) { PasteImageAsSprite(image, x, y, u, v, 0); }
+
+}  // namespace zarvo
+
+namespace zarvo::sprites {
 
 void PasteTexture(gfx::Texture* texture, float u, float v, int left, int top, int right, int bottom) {
   if (!StateOrNull() || !texture) return;

@@ -4,6 +4,7 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "images/image_lookups.h"
 #include "platform/gfx/device.h"
@@ -86,11 +87,11 @@ bool ValidId(int id) { return id >= 1 && id <= kMaxId; }
 
 SpriteEntry* Lookup(int sprite) {
   if (!ValidId(sprite)) {
-    RaiseRuntimeError(301);
+    RaiseRuntimeError(kSpriteNumberIllegal);
     return nullptr;
   }
   SpriteEntry* e = State().sprites.Find(sprite);
-  if (!e) RaiseRuntimeError(302);
+  if (!e) RaiseRuntimeError(kSpriteNotFound);
   return e;
 }
 
@@ -116,8 +117,6 @@ void Destructor() {
   images::LinkSpriteModule();
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int) {
   SpriteState& s = State();
   s.core = core;
@@ -134,14 +133,15 @@ void RefreshD3D(int mode) {
   }
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry m;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Sprites);
   m.Constructor = &Constructor;
   m.Destructor = &Destructor;
-  m.SetErrorHandler = &SetErrorHandler;
   m.PassCoreData = &PassCoreData;
   m.RefreshD3D = &RefreshD3D;
-  return m;
+  hooks.SaveSpriteBackdrop = &SaveSpriteBackdrop;
+  hooks.DrawSprites = &DrawSprites;
+  hooks.RestoreSpriteBackdrop = &RestoreSpriteBackdrop;
 }
 
 void RefreshSpriteImages() {
@@ -156,8 +156,13 @@ void RefreshSpriteImages() {
 
 // ---- commands -------------------------------------------------------------------------------
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
+using namespace sprites;
+
 void PlaceSprite(int sprite, int x, int y, int image) {
-  if (!ValidId(sprite)) return RaiseRuntimeError(301);
+  if (!ValidId(sprite)) return RaiseRuntimeError(kSpriteNumberIllegal);
   SpriteState& s = State();
   SpriteEntry* e = s.sprites.Find(sprite);
   if (e && e->animated) {
@@ -165,9 +170,9 @@ void PlaceSprite(int sprite, int x, int y, int image) {
     ComputeVertices(*e, x, y);
     return;
   }
-  if (!ValidImage(image)) return RaiseRuntimeError(501);
+  if (!ValidImage(image)) return RaiseRuntimeError(kImageNumberIllegal);
   if (!e) {
-    if (!images::GetImageTexture(image)) return RaiseRuntimeError(501);
+    if (!images::GetImageTexture(image)) return RaiseRuntimeError(kImageNumberIllegal);
     if (s.automaticBackdrop) {
       s.automaticBackdrop = false;
       s.backdropMode = 2;
@@ -183,9 +188,9 @@ void PlaceSprite(int sprite, int x, int y, int image) {
 }
 
 void SetSpriteDrawMode(int sprite, int backdropMode, int transparency) {
-  if (!ValidId(sprite)) return RaiseRuntimeError(301);
-  if (OutOfRange(backdropMode, 2)) return RaiseRuntimeError(303);
-  if (OutOfRange(transparency, 1)) return RaiseRuntimeError(304);
+  if (!ValidId(sprite)) return RaiseRuntimeError(kSpriteNumberIllegal);
+  if (OutOfRange(backdropMode, 2)) return RaiseRuntimeError(kSpriteBackdropModeIllegal);
+  if (OutOfRange(transparency, 1)) return RaiseRuntimeError(kSpriteTransparencyIllegal);
   SpriteState& s = State();
   SpriteEntry* e = s.sprites.Find(sprite);
   if (!e) e = s.sprites.AddOrReplace(sprite, NewEntry(0, 0, 0));
@@ -197,7 +202,7 @@ void SetSpriteDrawMode(int sprite, int backdropMode, int transparency) {
 void SizeSprite(int sprite, int width, int height) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (width < 0 || height < 0) return RaiseRuntimeError(312);
+  if (width < 0 || height < 0) return RaiseRuntimeError(kSpriteSizeIllegal);
   e->sizeX = e->width = width;
   e->sizeY = e->height = height;
   e->xScale = static_cast<float>(width) / 100.0f;
@@ -208,7 +213,7 @@ void SizeSprite(int sprite, int width, int height) {
 void ScaleSprite(int sprite, float percent) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (!(percent >= 0.0f && percent <= 250000.0f)) return RaiseRuntimeError(311);
+  if (!(percent >= 0.0f && percent <= 250000.0f)) return RaiseRuntimeError(kSpriteScaleIllegal);
   e->sizeX = e->sizeY = 0;
   TakeImageSize(*e);
   e->xScale = e->yScale = percent / 100.0f;
@@ -218,7 +223,7 @@ void ScaleSprite(int sprite, float percent) {
 void StretchSprite(int sprite, int xPercent, int yPercent) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (xPercent < 0 || xPercent > 250000 || yPercent < 0 || yPercent > 250000) return RaiseRuntimeError(311);
+  if (xPercent < 0 || xPercent > 250000 || yPercent < 0 || yPercent > 250000) return RaiseRuntimeError(kSpriteScaleIllegal);
   e->sizeX = e->sizeY = 0;
   e->xScale = static_cast<float>(xPercent) / 100.0f;
   e->yScale = static_cast<float>(yPercent) / 100.0f;
@@ -287,7 +292,7 @@ void DeleteSprite(int sprite) {
 void SetSpriteImage(int sprite, int image) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (!ValidImage(image)) return RaiseRuntimeError(501);
+  if (!ValidImage(image)) return RaiseRuntimeError(kImageNumberIllegal);
   e->image = image;
   e->texture = images::GetImageTexture(image);
   e->uScale = images::GetImageUScale(image);
@@ -298,7 +303,7 @@ void SetSpriteImage(int sprite, int image) {
 void SetSpriteAlpha(int sprite, int alpha) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (OutOfRange(alpha, 255)) return RaiseRuntimeError(314);
+  if (OutOfRange(alpha, 255)) return RaiseRuntimeError(kSpriteAlphaIllegal);
   e->alpha = alpha;
   SetVertexColours(*e);
 }
@@ -306,7 +311,7 @@ void SetSpriteAlpha(int sprite, int alpha) {
 void SetSpriteDiffuse(int sprite, int red, int green, int blue) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (OutOfRange(red, 255) || OutOfRange(green, 255) || OutOfRange(blue, 255)) return RaiseRuntimeError(315);
+  if (OutOfRange(red, 255) || OutOfRange(green, 255) || OutOfRange(blue, 255)) return RaiseRuntimeError(kSpriteColourIllegal);
   e->red = red, e->green = green, e->blue = blue;
   SetVertexColours(*e);
 }
@@ -314,7 +319,7 @@ void SetSpriteDiffuse(int sprite, int red, int green, int blue) {
 void SetSpriteTextureCoordinates(int sprite, int corner, float u, float v) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (OutOfRange(corner, 3)) return RaiseRuntimeError(317);
+  if (OutOfRange(corner, 3)) return RaiseRuntimeError(kSpriteCornerIllegal);
   e->vertices[corner].u = u;
   e->vertices[corner].v = v;
 }
@@ -330,19 +335,26 @@ void SetSpritePriority(int sprite, int priority) {
 void CloneSprite(int sprite, int newSprite) {
   SpriteEntry* e = Lookup(sprite);
   if (!e) return;
-  if (!ValidId(newSprite)) return RaiseRuntimeError(301);
+  if (!ValidId(newSprite)) return RaiseRuntimeError(kSpriteNumberIllegal);
   SpriteState& s = State();
-  if (s.sprites.Contains(newSprite)) return RaiseRuntimeError(321);
+  if (s.sprites.Contains(newSprite)) return RaiseRuntimeError(kSpriteAlreadyExists);
   s.sprites.AddOrReplace(newSprite, std::make_unique<SpriteEntry>(*e));
 }
 
 void SetSpriteFilter(int flag) { State().linearFilter = flag != 0; }
 
+}  // namespace zarvo
+
+namespace zarvo::sprites {
+
 // ---- queries --------------------------------------------------------------------------------
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
 int SpriteExists(int sprite) {
   if (!ValidId(sprite)) {
-    RaiseRuntimeError(301);
+    RaiseRuntimeError(kSpriteNumberIllegal);
     return 0;
   }
   return State().sprites.Contains(sprite) ? 1 : 0;
@@ -393,6 +405,10 @@ float SpriteAngle(int sprite) {
   return e ? e->angle : -1.0f;
 }
 
+}  // namespace zarvo
+
+namespace zarvo::sprites {
+
 // ---- collision ------------------------------------------------------------------------------
 
 namespace {
@@ -422,14 +438,14 @@ int Collision(int sprite, int other, SpriteEntry** self) {
   if (!e) return -1;
   *self = e;
   if (other < 0 || other > kMaxId) {
-    RaiseRuntimeError(301);
+    RaiseRuntimeError(kSpriteNumberIllegal);
     return -1;
   }
   SpriteState& s = State();
   if (other > 0) {
     const SpriteEntry* o = s.sprites.Find(other);
     if (!o) {
-      RaiseRuntimeError(302);
+      RaiseRuntimeError(kSpriteNotFound);
       return -1;
     }
     return Overlap(*e, *o) ? 1 : 0;
@@ -441,6 +457,9 @@ int Collision(int sprite, int other, SpriteEntry** self) {
 
 }  // namespace
 
+}  // namespace zarvo::sprites
+
+namespace zarvo {
 int SpriteCollision(int sprite, int other) {
   SpriteEntry* e = nullptr;
   const int r = Collision(sprite, other, &e);
@@ -455,6 +474,10 @@ int SpriteNewCollision(int sprite, int other) {
   e->lastCollision = r;
   return (r > 0 && previous == 0) ? r : 0;
 }
+
+}  // namespace zarvo
+
+namespace zarvo::sprites {
 
 // ---- diagnostics ----------------------------------------------------------------------------
 

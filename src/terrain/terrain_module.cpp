@@ -317,7 +317,6 @@ void Destructor() {
   s.core = nullptr;
 }
 
-void SetErrorHandlerEntry(ErrorRecord* record) { SetErrorHandler(record); }
 
 void PassCoreData(CoreData* core, int) { State().core = core; }
 
@@ -337,7 +336,6 @@ void Register(ModuleHooks& hooks) {
   ModuleEntry& e = hooks.Module(ModuleId::Terrain);
   e.Constructor = &Constructor;
   e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandlerEntry;
   e.PassCoreData = &PassCoreData;
   e.RefreshD3D = &RefreshD3D;
   hooks.present[static_cast<int>(ModuleId::Terrain)] = true;

@@ -8,6 +8,7 @@
 #include "common/idlist.h"
 #include "platform/gfx/resources.h"
 #include "platform/mathx/mathx.h"
+#include "zarvo/errors.h"
 
 namespace zarvo {
 struct CoreData;
@@ -19,19 +20,19 @@ constexpr int kMaxTerrainId = 22000000;
 constexpr uint32_t kTerrainFvf = 0x152;  // XYZ | NORMAL | DIFFUSE | TEX1
 constexpr uint32_t kTrianglesPerChunk = 21844;
 
-constexpr int kErrorQueryNumber = 7006;
-constexpr int kErrorQueryMissing = 7008;
-constexpr int kErrorTerrainExists = 7009;
-constexpr int kErrorTerrainNumber = 7010;
-constexpr int kErrorTerrainSize = 7011;
-constexpr int kErrorTerrainTiles = 7012;
-constexpr int kErrorTerrainMissing = 7013;
-constexpr int kErrorTerrainBuild = 7015;
-constexpr int kErrorTileImage = 7016;
-constexpr int kErrorGridPosition = 7017;
-constexpr int kErrorVectorMissing = 7801;
-constexpr int kErrorImageNumber = 501;
-constexpr int kErrorImageMissing = 502;
+constexpr ErrorCode kErrorQueryNumber = kObjectNumberIllegal;
+constexpr ErrorCode kErrorQueryMissing = kObjectNotFound;
+constexpr ErrorCode kErrorTerrainExists = kTerrainAlreadyExists;
+constexpr ErrorCode kErrorTerrainNumber = kTerrainNumberIllegal;
+constexpr ErrorCode kErrorTerrainSize = kTerrainSizeIllegal;
+constexpr ErrorCode kErrorTerrainTiles = kTerrainTilesIllegal;
+constexpr ErrorCode kErrorTerrainMissing = kTerrainNotFound;
+constexpr ErrorCode kErrorTerrainBuild = kTerrainNotBuilt;
+constexpr ErrorCode kErrorTileImage = kTerrainTileImageIllegal;
+constexpr ErrorCode kErrorGridPosition = kTerrainPointIllegal;
+constexpr ErrorCode kErrorVectorMissing = kVectorNotFound;
+constexpr ErrorCode kErrorImageNumber = kImageNumberIllegal;
+constexpr ErrorCode kErrorImageMissing = kImageNotFound;
 
 // One vertex as the device reads it: 36 bytes.
 struct TerrainVertex {

@@ -22,10 +22,9 @@ namespace zarvo::text {
 // Entry points.
 bool Constructor();
 void Destructor();
-void SetErrorHandler(ErrorRecord* record);
 void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
-ModuleEntry EntryPoints();
+void Register(ModuleHooks& hooks);
 
 // The device text is drawn with: the one set directly, else the one the accessor gives (the
 // constructor binds the display module's accessor when none was given).

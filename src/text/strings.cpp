@@ -15,7 +15,6 @@
 namespace zarvo::text {
 namespace {
 
-constexpr int kErrorNoMemory = 101;
 // Longest text BlankText makes; a count beyond it is treated as an allocation failure.
 constexpr int kMaxBlankText = 16 * 1024 * 1024;
 
@@ -26,10 +25,10 @@ std::string Guarded(Fn&& fn) {
   try {
     return fn();
   } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(kErrorNoMemory);
+    RaiseRuntimeError(kTextOutOfMemory);
     return std::string();
   } catch (const std::length_error&) {
-    RaiseRuntimeError(kErrorNoMemory);
+    RaiseRuntimeError(kTextOutOfMemory);
     return std::string();
   }
 }
@@ -106,7 +105,7 @@ int64_t TextToInteger(const char* text) { return text ? int64_t(std::strtoll(tex
 std::string BlankText(int n) {
   if (n < 1) return std::string();
   if (n > kMaxBlankText) {
-    RaiseRuntimeError(kErrorNoMemory);
+    RaiseRuntimeError(kTextOutOfMemory);
     return std::string();
   }
   return Guarded([&] { return std::string(size_t(n), ' '); });
@@ -168,7 +167,7 @@ std::string FirstToken(const char* text, const char* delimiters) {
   try {
     s->tokenText.assign(View(text));
   } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(kErrorNoMemory);
+    RaiseRuntimeError(kTextOutOfMemory);
     s->tokenActive = false;
     return std::string();
   }
@@ -187,7 +186,7 @@ int AppendText(const char* source, std::string& target) {
   try {
     target.append(v);
   } catch (const std::exception&) {
-    RaiseRuntimeError(kErrorNoMemory);
+    RaiseRuntimeError(kTextOutOfMemory);
     return 0;
   }
   return int(std::min<size_t>(v.size(), INT32_MAX - 1)) + 1;

@@ -7,6 +7,7 @@
 #include "core/coredata.h"
 #include "core/engine.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "display/module.h"
 #include "drawing/module.h"
 #include "text/text_state.h"
@@ -122,8 +123,6 @@ void Destructor() {
   M().core = nullptr;
 }
 
-void SetErrorHandler(ErrorRecord* record) { zarvo::SetErrorHandler(record); }
-
 void PassCoreData(CoreData* core, int mode) {
   M().core = core;
   TextState* s = State();
@@ -145,14 +144,14 @@ void RefreshD3D(int mode) {
   }
 }
 
-ModuleEntry EntryPoints() {
-  ModuleEntry e;
-  e.Constructor = &Constructor;
-  e.Destructor = &Destructor;
-  e.SetErrorHandler = &SetErrorHandler;
-  e.PassCoreData = &PassCoreData;
-  e.RefreshD3D = &RefreshD3D;
-  return e;
+void Register(ModuleHooks& hooks) {
+  ModuleEntry& m = hooks.Add(ModuleId::Text);
+  m.Constructor = &Constructor;
+  m.Destructor = &Destructor;
+  m.PassCoreData = &PassCoreData;
+  m.RefreshD3D = &RefreshD3D;
+  hooks.SelectTextFont = &SelectTextFontWithSet;  // the start-up font: face and character set
+  hooks.PrintString = &PrintAtCursor;
 }
 
 void ForceTextFormat(uint32_t format) {

@@ -94,11 +94,11 @@ TEST(Texts, CommandLineDateAndTime) {
 TEST(Errors, LastCodeStaysAndMessagesLeaveItAlone) {
   test::UseHeadlessMode();
   SetErrorHandler(nullptr);
-  RaiseRuntimeError(500);  // no record: nothing happens
+  RaiseRuntimeError(kImageNotMade);  // no record: nothing happens
   ErrorRecord record;
   SetErrorHandler(&record);
-  RaiseRuntimeError(506);
-  RaiseRuntimeError(301);
+  RaiseRuntimeError(kImageNotLoaded);
+  RaiseRuntimeError(kSpriteNumberIllegal);
   EXPECT_EQ(record.code, 301);
   EXPECT_EQ(GetLastErrorCode(), 301);
   RuntimeErrorMessage("Unable to create Direct3D interface");

@@ -19,7 +19,7 @@ namespace {
 
 std::vector<std::string> g_log;
 bool g_displayConstructs = true;
-int g_errorDuringCreate = 0;
+ErrorCode g_errorDuringCreate = kNoError;
 
 void Log(const std::string& entry) { g_log.push_back(entry); }
 
@@ -84,7 +84,7 @@ class EngineStartTest : public test::EngineTest {
     EngineTest::SetUp();
     g_log.clear();
     g_displayConstructs = true;
-    g_errorDuringCreate = 0;
+    g_errorDuringCreate = kNoError;
   }
   // The log up to (not including) the first entry that starts with `stop`.
   std::vector<std::string> LogUntil(const std::string& stop) {
@@ -113,7 +113,12 @@ TEST_F(EngineStartTest, EmptyTitleGivesAnEmptyNameAndTheBareClass) {
 }
 
 TEST_F(EngineStartTest, ModulesStartInTheFixedOrder) {
-  ASSERT_EQ(StartEngine(0, 640, 480, "t", InstallFakes), 0);
+  ASSERT_EQ(StartEngine(0, 640, 480, "t",
+                        [](ModuleHooks& hooks) {
+                          InstallFakes(hooks);
+                          hooks.present[static_cast<int>(ModuleId::Files)] = false;
+                        }),
+            0);
   const std::vector<std::string> expected = {
       "display.ctor", "display.pass0", "display.err", "override", "create 640x480x32 fs0",
       "display.pass1",
@@ -128,7 +133,7 @@ TEST_F(EngineStartTest, ModulesStartInTheFixedOrder) {
   EXPECT_EQ(LogUntil("zzz"), expected);
   EXPECT_TRUE(IsDisplayReady());
   EXPECT_TRUE(IsModuleStarted(ModuleId::Sprites));
-  EXPECT_FALSE(IsModuleStarted(ModuleId::Multiplayer));  // absent modules are skipped
+  EXPECT_FALSE(IsModuleStarted(ModuleId::Files));  // absent modules are skipped
 
   g_log.clear();
   StopEngine();
@@ -185,7 +190,7 @@ TEST_F(EngineStartTest, FailedDisplayConstructorStartsNothingElse) {
 }
 
 TEST_F(EngineStartTest, ErrorDuringDisplayCreationStopsStartUp) {
-  g_errorDuringCreate = 1511;
+  g_errorDuringCreate = kDisplayDeviceInvalidCall;
   EXPECT_EQ(StartEngine(1, 640, 480, nullptr, InstallFakes), 1);
   EXPECT_EQ(errorCode(), 1511);
   EXPECT_TRUE(IsDisplayConstructed());

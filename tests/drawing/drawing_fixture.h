@@ -32,10 +32,7 @@ class DrawingTest : public zarvo::test::EngineTest {
   void Start(int width = 640, int height = 480) {
     ASSERT_EQ(StartEngine(0, width, height, nullptr,
                           [](ModuleHooks& hooks) {
-                            const int i = static_cast<int>(ModuleId::TwoD);
-                            if (hooks.present[i]) return;
-                            hooks.modules[i] = EntryPoints();
-                            hooks.present[i] = true;
+                            if (!hooks.present[static_cast<int>(ModuleId::TwoD)]) Register(hooks);
                           }),
               0);
     ASSERT_NE(device(), nullptr);

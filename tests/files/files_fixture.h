@@ -34,7 +34,7 @@ class FilesTest : public ::testing::Test {
     root_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(root_);
-    files::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     memblocks::PassCoreData(&core_, 0);
     ASSERT_TRUE(memblocks::Constructor());
     files::PassCoreData(&core_, 0);

@@ -26,9 +26,7 @@ void AddInputModule(ModuleHooks& hooks) {
   hooks = ModuleHooks{};
   hooks.present[int(ModuleId::Display)] = true;
   hooks.modules[int(ModuleId::Display)].Constructor = [] { return true; };
-  hooks.modules[int(ModuleId::Input)] = EntryPoints();
-  hooks.present[int(ModuleId::Input)] = true;
-  hooks.InputFrameHook = InputFrameHook;
+  Register(hooks);
 }
 
 class InputTest : public test::EngineTest {

@@ -10,6 +10,7 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
+#include "core/module_hooks.h"
 #include "maths/commands.h"
 #include "maths/maths_state.h"
 #include "maths/module.h"
@@ -39,7 +40,7 @@ class MathsModuleTest : public ::testing::Test {
 
   // Starts the module the way the core does; without core data, missing operands raise no code.
   void Start(bool passCoreData) {
-    maths::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     ASSERT_TRUE(Constructor());
     if (passCoreData) PassCoreData(&core_, 0);
   }
@@ -550,7 +551,10 @@ TEST_F(MathsModuleTest, ItemsSurviveDeviceResetsButNotShutdown) {
 }
 
 TEST_F(MathsModuleTest, EntryPointsAreAllSet) {
-  const ModuleEntry entry = EntryPoints();
+  ModuleHooks hooks;
+  Register(hooks);
+  EXPECT_TRUE(hooks.present[static_cast<int>(ModuleId::Maths)]);
+  const ModuleEntry entry = hooks.Module(ModuleId::Maths);
   EXPECT_NE(entry.Constructor, nullptr);
   EXPECT_NE(entry.Destructor, nullptr);
   EXPECT_NE(entry.SetErrorHandler, nullptr);

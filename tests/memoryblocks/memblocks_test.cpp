@@ -18,7 +18,7 @@ namespace {
 class MemblocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    memblocks::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     PassCoreData(&core_, 0);
     ASSERT_TRUE(Constructor());
   }

@@ -31,7 +31,7 @@ class MusicTest : public ::testing::Test {
     WriteBytes(font, TinySoundFont());
     setenv(media::kSoundFontVariable, font.c_str(), 1);
     unsetenv(media::kCdFolderVariable);
-    music::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     music::PassCoreData(&core_, 0);
     ASSERT_TRUE(music::Constructor());
     SetCdCommandSender([this](const char* command, char* answer, std::size_t size) {

@@ -288,6 +288,41 @@ TEST_F(AnimationTest, InstancesHideTheirOwnFrames) {
   EXPECT_EQ(object(1)->frameList[1]->mesh->visible, 0);
 }
 
+TEST_F(AnimationTest, FrameQueriesReportTheFrame) {
+  MakeSlider(1);
+  SetFrameOffset(1, 1, 1, 2, 3);
+  SetFrameRotation(1, 1, 0, 90, 0);
+  SetFrameScale(1, 1, 50, 100, 200);
+  EXPECT_EQ(GetFrameOffsetY(1, 1), 2.0f);
+  EXPECT_EQ(GetFrameRotationY(1, 1), 90.0f);
+  EXPECT_EQ(GetFrameScaleZ(1, 1), 200.0f);
+  EXPECT_EQ(FrameExists(1, 1), 1);
+  EXPECT_EQ(FrameExists(1, 2), 0);
+  EXPECT_EQ(FrameExists(7, 0), 0);
+  EXPECT_EQ(GetFrameCount(1), 2);
+  // Frame 1 at animation frame 3: user (scale, turn, offset) then the key (3, 0, 0); the
+  // object stands at (0, 0, 10) turned 90 degrees about Y: (4, 2, 3) turns to (3, 2, -4).
+  SetObjectPosition(1, 0, 0, 10);
+  SetObjectRotation(1, 0, 90, 0);
+  SetObjectFrame(1, 3);
+  DrawObjects();
+  EXPECT_NEAR(GetFramePositionX(1, 1), 3.0f, 1e-4f);
+  EXPECT_NEAR(GetFramePositionY(1, 1), 2.0f, 1e-4f);
+  EXPECT_NEAR(GetFramePositionZ(1, 1), 6.0f, 1e-4f);
+  // Turned 180 degrees about Y in all: as X-then-Y-then-Z angles, (180, 0, 180).
+  EXPECT_NEAR(std::fabs(GetFrameAngleX(1, 1)), 180.0f, 1e-3f);
+  EXPECT_NEAR(GetFrameAngleY(1, 1), 0.0f, 1e-3f);
+  EXPECT_NEAR(std::fabs(GetFrameAngleZ(1, 1)), 180.0f, 1e-3f);
+  // Interpolation 100 percent ends a blend on its target.
+  SetObjectInterpolation(1, 20);
+  SetObjectFrame(1, 8);
+  DrawObjects();
+  EXPECT_TRUE(object(1)->animationState.blending);
+  SetObjectInterpolation(1, 100);
+  EXPECT_EQ(GetObjectFrame(1), 8.0f);
+  EXPECT_FALSE(object(1)->animationState.blending);
+}
+
 TEST_F(AnimationTest, KeyframedObjectsSurviveTheFile) {
   MakeSlider(1);
   SetFrameKeyInterpolation(1, 1, 2);

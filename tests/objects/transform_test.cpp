@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "object_fixture.h"
+#include "zarvo/camera.h"
 #include "zarvo/objects.h"
 
 namespace zarvo::test {
@@ -187,6 +188,18 @@ TEST_F(ObjectTest, GlueToAnInstanceUsesItsSourceFramesAndItsPlace) {
   DrawObjects();
   EXPECT_EQ(object(3)->transform.glued, 0);
   EXPECT_TRUE(std::isfinite(GetObjectPositionX(3)));
+}
+
+TEST_F(ObjectTest, CameraRotationIsCopied) {
+  CreateBoxObject(1, 1, 1, 1);
+  SetCameraAngles(0, 0, 90, 0);
+  CopyCameraRotation(1);
+  EXPECT_NEAR(GetObjectAngleY(1), 90.0f, kTolerance);
+  EXPECT_TRUE(Near(Look(1), {1, 0, 0}));
+  SetCameraAngles(0, 0, 0, 0);
+  YawCameraLeft(0, 90);
+  CopyCameraRotation(1);
+  EXPECT_TRUE(Near(Look(1), {-1, 0, 0}));
 }
 
 TEST_F(ObjectTest, CentredPositionPutsTheBoundsCentreThere) {

@@ -311,7 +311,7 @@ TEST_F(SoundTest, MemoryBlockHooks) {
 }
 
 TEST_F(SoundTest, RoundTripThroughAMemoryBlock) {
-  memblocks::SetErrorHandler(&errors_);
+  zarvo::SetErrorHandler(&errors_);
   memblocks::PassCoreData(&core_, 0);
   ASSERT_TRUE(memblocks::Constructor());
   const auto samples = LoadRamp(1, 300);

@@ -36,7 +36,7 @@ class SoundTest : public ::testing::Test {
     setenv("TMPDIR", folder_.c_str(), 1);
     setenv("ZARVO_HEADLESS", "1", 1);
     audio::SetOutputModeForTesting(mode_);
-    sound::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     sound::PassCoreData(&core_, 0);
     ASSERT_TRUE(sound::Constructor());
   }

@@ -40,7 +40,7 @@ class TextDeviceTest : public ::testing::Test {
     core_.inkBackground = 0;
     SetDevice(device_.get());
     ASSERT_TRUE(Constructor());
-    text::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     PassCoreData(&core_, 0);
     SelectTextFontWithSet("Courier New", 0);
     ChooseTextSize(20);

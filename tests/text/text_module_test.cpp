@@ -19,7 +19,7 @@ class TextModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Constructor());
-    text::SetErrorHandler(&errors_);
+    zarvo::SetErrorHandler(&errors_);
     PassCoreData(&core_, 0);
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -353,6 +354,20 @@ void SetWindowProc(Window* window, WindowProc proc) {
   if (IsWindow(window) && proc) window->proc = proc;
 }
 SDL_Window* NativeWindow(Window* window) { return IsWindow(window) ? window->sdl : nullptr; }
+
+Icon* CreateIcon(const uint8_t* pixels, int width, int height, int pitch) {
+  if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return nullptr;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
+                pixels + size_t(y) * size_t(pitch), size_t(width) * 4);
+  return reinterpret_cast<Icon*>(surface);
+}
+
+void DestroyIcon(Icon* icon) {
+  if (icon) SDL_FreeSurface(reinterpret_cast<SDL_Surface*>(icon));
+}
 uint32_t WindowId(Window* window) { return IsWindow(window) ? SDL_GetWindowID(window->sdl) : 0; }
 Window* FindWindowById(uint32_t id) { return id ? FromSdlId(id) : nullptr; }
 

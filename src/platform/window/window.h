@@ -15,6 +15,7 @@ namespace zarvo::window {
 
 struct Window;  // opaque
 struct Cursor;  // opaque
+struct Icon;    // opaque
 
 using WindowProc = intptr_t (*)(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
@@ -64,6 +65,11 @@ WindowProc GetWindowProc(Window* window);
 std::string GetClassName(Window* window);
 void SetWindowProc(Window* window, WindowProc proc);
 SDL_Window* NativeWindow(Window* window);
+
+// A window icon from 32-bit A8R8G8B8 rows (B, G, R, A in memory), `pitch` bytes apart; null on
+// failure. The icon is an SDL surface of that format (tests read it back as one).
+Icon* CreateIcon(const uint8_t* pixels, int width, int height, int pitch);
+void DestroyIcon(Icon* icon);  // null is ignored
 uint32_t WindowId(Window* window);  // a stable number for the window (its handle as an integer)
 Window* FindWindowById(uint32_t id);
 Window* FindWindowByTitle(const std::string& title);

@@ -1,6 +1,6 @@
 #include "zarvo/text.h"
 
-#include "core/returned_text.h"
+#include "common/returned_text.h"
 #include "text/module.h"
 
 namespace zarvo {

@@ -1,5 +1,5 @@
 // The public command layer of the input module.
-#include "core/returned_text.h"
+#include "common/returned_text.h"
 #include "input/input.h"
 #include "zarvo/input.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/returned_text.h"
+#include "common/returned_text.h"
 #include "files/files.h"
 
 namespace zarvo {

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/returned_text.h"
 #include "core/engine.h"
-#include "core/returned_text.h"
 #include "display/display_commands.h"
 #include "zarvo/display.h"
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/returned_text.h"
 #include "core/core_commands.h"
 #include "core/core_state.h"
 #include "core/engine.h"
 #include "core/error_reports.h"
 #include "core/frame_commands.h"
-#include "core/returned_text.h"
 #include "zarvo/core.h"
 
 namespace zarvo {
@@ -38,15 +38,6 @@ int RunProgram(int argc, char** argv, void (*program)()) {
   // with it.
   EngineShutdown();
   return 0;
-}
-
-int GetLastErrorCode() {
-  const ErrorRecord* record = GetErrorRecord();
-  return record ? record->code : 0;
-}
-
-void ClearLastError() {
-  if (ErrorRecord* record = GetErrorRecord()) record->code = 0;
 }
 
 bool ShouldContinue() { return core::ShouldContinue(); }
