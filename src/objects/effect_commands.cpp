@@ -25,8 +25,8 @@ namespace zarvo::objects {
 
 namespace {
 
-constexpr int kErrEffectAttach = 7703;
-constexpr int kErrFileMissing = 105;
+constexpr ErrorCode kErrEffectAttach = kEffectNotApplied;
+constexpr ErrorCode kErrFileMissing = kFileNotFound;
 // "time" wraps after an hour: float milliseconds stay exact and small.
 constexpr uint32_t kTimeWrapMs = 3600000;
 
@@ -149,7 +149,6 @@ EffectsState& Effects() { return State().effects; }
 void StartEffects() { Effects().stencil.timeStart = timing::TimeGetTime(); }
 
 void ResetEffects() {
-  ReleaseShadowResources();
   Effects().table.clear();
 }
 
@@ -512,8 +511,27 @@ void DrawMeshWithEffect(gfx::Device& d, const MeshRecord& mesh, void (*draw)(gfx
   gfx::Matrix world;
   d.GetTransform(gfx::D3DTS_WORLD, &world);
   const uint32_t passes = effect->Start(mesh, FromGfx(world));
-  uint32_t fog = 0;
+  uint32_t fog = 0, clipping = 0;
   d.GetRenderState(gfx::D3DRS_FOGENABLE, &fog);
+  // Clip planes are in world space for the fixed-function stages but in clip space for vertex
+  // shaders: a plane set for the scene (a mirror's) is carried over for the effect's draw.
+  d.GetRenderState(gfx::D3DRS_CLIPPLANEENABLE, &clipping);
+  float worldPlanes[gfx::kMaxClipPlanes][4] = {};
+  if (clipping) {
+    gfx::Matrix gv, gp;
+    d.GetTransform(gfx::D3DTS_VIEW, &gv);
+    d.GetTransform(gfx::D3DTS_PROJECTION, &gp);
+    const Matrix toWorld = Inverse(mathx::MatrixMultiply(FromGfx(gv), FromGfx(gp)));
+    for (uint32_t i = 0; i < gfx::kMaxClipPlanes; ++i) {
+      if (!((clipping >> i) & 1u)) continue;
+      float* w = worldPlanes[i];
+      d.GetClipPlane(i, w);
+      float clip[4];
+      for (int r = 0; r < 4; ++r)
+        clip[r] = toWorld.m[r][0] * w[0] + toWorld.m[r][1] * w[1] + toWorld.m[r][2] * w[2] + toWorld.m[r][3] * w[3];
+      d.SetClipPlane(i, clip);
+    }
+  }
   for (uint32_t pass = 0; pass < passes; ++pass) {
     d.SetRenderState(gfx::D3DRS_FOGENABLE, 0);
     if (!effect->Effect()->BeginPass(pass)) break;
@@ -525,6 +543,8 @@ void DrawMeshWithEffect(gfx::Device& d, const MeshRecord& mesh, void (*draw)(gfx
   }
   effect->End();
   d.SetRenderState(gfx::D3DRS_FOGENABLE, fog);
+  for (uint32_t i = 0; i < gfx::kMaxClipPlanes; ++i)
+    if ((clipping >> i) & 1u) d.SetClipPlane(i, worldPlanes[i]);
 }
 
 }  // namespace zarvo::objects

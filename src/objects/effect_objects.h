@@ -174,7 +174,5 @@ void EndReflectedView(gfx::Device& d);
 void DrawStencilQuad(gfx::Device& d, uint32_t colour);
 // Whether the pass being drawn is the mirrored view of the reflection mode.
 bool InReflectedView();
-// Releases device resources of shadows (before a reset, at shutdown).
-void ReleaseShadowResources();
 
 }  // namespace zarvo::objects

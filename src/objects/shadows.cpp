@@ -305,8 +305,6 @@ void DrawShadowVolumes() {
   m.cache.stagesInUse = 8;
 }
 
-void ReleaseShadowResources() {}
-
 }  // namespace zarvo::objects
 
 // ---- commands -------------------------------------------------------------------------------

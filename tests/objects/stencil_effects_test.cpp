@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "display/module.h"
 #include "object_fixture.h"
@@ -156,6 +159,21 @@ TEST_F(StencilTest, AMirrorShowsTheReflectionOnlyInsideItsArea) {
   SetObjectPosition(2, -250, 0, 300);
   TextureObject(2, 1);
   SetObjectLighting(2, 0);
+  // A white box drawn by an effect behind the mirror (x + z > 300): its reflection would fall
+  // at x = 50, but the mirror clips what lies behind it, for shaders as for fixed stages.
+  const std::string effectFile =
+      (std::filesystem::temp_directory_path() / ("zarvo-mirror-" + std::to_string(::getpid()) + ".fx")).string();
+  std::ofstream(effectFile) << R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+float4 VS(float4 position : POSITION) : POSITION { return mul(position, Wvp); }
+float4 PS() : COLOR { return float4(1, 1, 1, 1); }
+technique White { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)";
+  CreateBoxObject(3, 20, 20, 20);
+  SetObjectPosition(3, 150, 0, 250);
+  ApplyEffectFileToObject(3, effectFile.c_str(), 0);
+  std::filesystem::remove(effectFile);
+  ASSERT_NE(firstMesh(3).effect, nullptr) << GetEffectErrors();
   DrawAllPasses(0xFF000064u);
   const WindowPixels shown = Present();
   ASSERT_TRUE(shown.ok()) << shown.error;
@@ -167,7 +185,7 @@ TEST_F(StencilTest, AMirrorShowsTheReflectionOnlyInsideItsArea) {
       {0, 0, {0, 150, 0}},     {-25, 90, {0, 150, 0}},  {25, -90, {0, 150, 0}},  // the reflection
       {50, 0, {0, 0, 0}},      {-60, 50, {0, 0, 0}},                              // the empty mirror
       {0, 120, {0, 0, 100}},   {0, -130, {0, 0, 100}},  {100, 0, {0, 0, 100}},    // beyond it
-      {-250, 0, {0, 200, 0}},                                                    // the box itself
+      {-250, 0, {0, 200, 0}},  {150, 0, {255, 255, 255}},                       // the boxes themselves
   };
   for (const Case& c : cases) {
     const int px = 320 + c.x, py = 240 - c.y;
