@@ -96,8 +96,12 @@ void AdvanceAnimation(ObjectRecord& object);
 void UpdatePose(ObjectRecord& object);
 // Bone skinning of one mesh from its bone frames' combined matrices (software).
 void SkinMesh(MeshRecord& mesh);
-// The bounds of every animation frame, into the first animation set's per-frame arrays.
+// The bounds of every animation frame, into the first animation set's per-frame arrays (not
+// for animations longer than kMaxBoundsFrames).
+constexpr int kMaxBoundsFrames = 10000;
 void ComputeFrameBounds(ObjectRecord& object);
+// The whole frame at or below t among count frames (count > 0), for any t.
+size_t FrameIndex(float t, size_t count);
 // The vertex component table of a mesh, from its vertex format or its declaration; offsets
 // that would reach past the vertex are -1.
 void MeshVertexComponents(const MeshRecord& mesh, int table[48]);

@@ -124,6 +124,14 @@ namespace zarvo::objects {
 
 // ---- key sampling ---------------------------------------------------------------------------
 
+// The whole frame at or below t among count frames (count > 0), also for frames outside the
+// range or not numbers at all.
+size_t FrameIndex(float t, size_t count) {
+  if (!(t >= 1.0f)) return 0;
+  if (t >= float(count - 1)) return count - 1;
+  return size_t(t);
+}
+
 namespace {
 
 // The last key whose time is at or before t (the first key when none is), and the parameter
@@ -195,8 +203,8 @@ Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t,
     // Pre-computed matrices: one set per animation frame, the set's first matrix for the track.
     if (data.matrixSets <= 0 || data.matricesPerSet <= 0 || data.matrices.empty()) return frame.user;
     auto at = [&](float time) {
-      const int set = std::clamp(int(std::floor(time)), 0, data.matrixSets - 1);
-      return data.matrices[size_t(set) * size_t(data.matricesPerSet)];
+      const size_t set = FrameIndex(time, size_t(data.matrixSets));
+      return data.matrices[set * size_t(data.matricesPerSet)];
     };
     const Matrix m = blending ? Lerp(at(t), at(t2), s) : at(t);
     return mathx::MatrixMultiply(m, frame.user);
@@ -278,7 +286,7 @@ namespace {
 void ShowVertexFrame(MeshRecord& mesh, float t) {
   const auto& frames = mesh.vertexAnimation.frames;
   if (frames.empty() || !mesh.bones.empty()) return;
-  const size_t k = size_t(std::clamp(int(std::floor(t)), 0, int(frames.size()) - 1));
+  const size_t k = FrameIndex(t, frames.size());
   const MeshRecord* pose = frames[k] ? frames[k]->mesh.get() : nullptr;
   if (!pose || pose->vertexData.size() != mesh.vertexData.size() || pose->vertexSize != mesh.vertexSize) return;
   mesh.vertexData = pose->vertexData;
@@ -322,8 +330,11 @@ void ComputeFrameBounds(ObjectRecord& object) {
   AnimationSet* set = object.animation.get();
   if (!set) return;
   AnimationState& a = object.animationState;
+  // Posing every frame of a very long animation would stall the program; such objects keep
+  // the bounds of their current pose.
+  if (a.totalFrames < 0 || a.totalFrames > kMaxBoundsFrames) return;
   const AnimationState saved = a;
-  const int frames = std::max(a.totalFrames, 0) + 1;
+  const int frames = a.totalFrames + 1;
   set->boundsMin.assign(size_t(frames), {});
   set->boundsMax.assign(size_t(frames), {});
   set->boundsCentre.assign(size_t(frames), {});
@@ -374,7 +385,7 @@ void AdvanceAnimation(ObjectRecord& object) {
   if (a.currentFrame != a.previousFrame) a.frameChanged = 1;
   const AnimationSet* set = object.animation.get();
   if (set && !set->boundsRadius.empty()) {
-    const size_t k = size_t(std::clamp(int(std::floor(a.currentFrame)), 0, int(set->boundsRadius.size()) - 1));
+    const size_t k = FrameIndex(a.currentFrame, set->boundsRadius.size());
     if (set->boundsMin.size() > k && set->boundsMax.size() > k && set->boundsCentre.size() > k) {
       CollisionShape& c = object.collision;
       c.min = set->boundsMin[k], c.max = set->boundsMax[k], c.centre = set->boundsCentre[k];

@@ -432,7 +432,7 @@ AnimationTrack* TrackFor(int object, int frame, int time) {
     RaiseRuntimeError(kErrFrameMissing);
     return nullptr;
   }
-  if (time < 0) {
+  if (time < 0 || time > kMaxFrameIndex) {
     RaiseRuntimeError(kErrFrameIndexRange);
     return nullptr;
   }

@@ -205,9 +205,9 @@ void Writer::Mesh(const MeshRecord* m) {
   Dword(138, uint32_t(m->vertexAnimation.frames.size()));
   std::vector<Task> steps;
   for (const auto& frame : m->vertexAnimation.frames) steps.push_back([this, f = frame.get()] { Frame(f); });
-  steps.push_back([this, m, &vertices] {
-    Header(115, vertices.size());
-    Raw(vertices.data(), vertices.size());
+  steps.push_back([this, m, vertices = &vertices] {
+    Header(115, vertices->size());
+    Raw(vertices->data(), vertices->size());
     if (m->indexCount > 0) {
       Header(116, m->indexData.size() * 2);
       for (uint16_t i : m->indexData) out.push_back(uint8_t(i)), out.push_back(uint8_t(i >> 8));

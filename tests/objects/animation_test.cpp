@@ -323,6 +323,26 @@ TEST_F(AnimationTest, FrameQueriesReportTheFrame) {
   EXPECT_FALSE(object(1)->animationState.blending);
 }
 
+TEST_F(AnimationTest, HostileFramesAndLengthsAreHarmless) {
+  MakeSlider(1);
+  clearError();
+  AddFramePositionKey(1, 1, 22000001, 0, 0, 0);
+  EXPECT_EQ(errorCode(), 7021);
+  clearError();
+  AddFramePositionKey(1, 1, 22000000, 0, 0, 0);
+  EXPECT_EQ(GetObjectTotalFrames(1), 22000000);
+  SetObjectFrame(1, 3, 2);  // far too long to bound frame by frame: left to the current pose
+  EXPECT_TRUE(object(1)->animation->boundsRadius.empty());
+  for (float frame : {std::nanf(""), 1e30f, -1e30f, INFINITY}) {
+    SetObjectFrame(1, frame);
+    DrawObjects();
+    EXPECT_EQ(errorCode(), 0);
+  }
+  EXPECT_EQ(objects::FrameIndex(std::nanf(""), 4), 0u);
+  EXPECT_EQ(objects::FrameIndex(2.7f, 4), 2u);
+  EXPECT_EQ(objects::FrameIndex(1e30f, 4), 3u);
+}
+
 TEST_F(AnimationTest, KeyframedObjectsSurviveTheFile) {
   MakeSlider(1);
   SetFrameKeyInterpolation(1, 1, 2);

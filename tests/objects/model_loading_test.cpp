@@ -447,8 +447,10 @@ TEST_F(ModelLoadingTest, UniverseSavesAndLoadsItsObjects) {
 }
 
 // The quad of kTexturedQuad under the orthographic view (one unit per pixel, origin at the
-// centre, y up), unlit: it covers x 280..359, y 200..279, each quarter showing its texel.
-TEST_F(ModelLoadingTest, TexturedModelOnScreen) {
+// centre, y up), unlit. At animation frame 0 its frame sits at (0, 0, 10): the quad covers x
+// 280..359, y 200..279 (Direct3D's pixel centres, top-left rule), each quarter showing its
+// texel. At frame 10 the position key is halfway to (100, 0, 10): x + 50, so x 330..409.
+TEST_F(ModelLoadingTest, TexturedModelOnScreenAtAnimationFrames) {
   StopEngine();
   ASSERT_EQ(StartEngine(1, 640, 480, nullptr), 0);
   KeepWindowContents(mainWindow());
@@ -456,26 +458,37 @@ TEST_F(ModelLoadingTest, TexturedModelOnScreen) {
   WriteBmp("quad.bmp", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
   LoadObject(Write("quad.x", std::string(kTexturedQuad)).c_str(), 1);
   ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(GetObjectTotalFrames(1), 20);
   SetObjectLighting(1, 0);
   UseOrthographicView();
-  DrawObjects(0xFF000000u);
   struct Probe {
     int x, y;
     Rgb colour;
-  } probes[] = {
-      {300, 220, {255, 0, 0}}, {340, 220, {0, 255, 0}}, {300, 260, {0, 0, 255}}, {340, 260, {255, 255, 255}},
-      {278, 240, {0, 0, 0}},   {361, 240, {0, 0, 0}},   {320, 198, {0, 0, 0}},   {320, 281, {0, 0, 0}},
   };
-  for (const Probe& p : probes) EXPECT_TRUE(NearRgb(ReadPixel(p.x, p.y), p.colour, 12)) << p.x << ", " << p.y;
-  display::EndFrameScene();
-  display::PresentFrame();
-  display::BeginFrameScene();
-  const WindowPixels shown = ReadWindowPixels(mainWindow());
-  ASSERT_TRUE(shown.ok()) << shown.error;
-  EXPECT_EQ(shown.Count(0xFF000000u, 0, 0, 640, 480), 640 * 480 - 80 * 80);
-  for (const Probe& p : probes) {
-    const uint32_t c = shown.Pixel(p.x, p.y);
-    EXPECT_TRUE(NearRgb({int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}, p.colour, 12)) << p.x << ", " << p.y;
+  for (int frame : {0, 10}) {
+    SCOPED_TRACE("animation frame " + std::to_string(frame));
+    const int shift = frame * 5;  // 100 units over 20 frames
+    SetObjectFrame(1, float(frame));
+    DrawObjects(0xFF000000u);
+    const Probe probes[] = {
+        {300 + shift, 220, {255, 0, 0}}, {340 + shift, 220, {0, 255, 0}},
+        {300 + shift, 260, {0, 0, 255}}, {340 + shift, 260, {255, 255, 255}},
+        {279 + shift, 240, {0, 0, 0}},   {360 + shift, 240, {0, 0, 0}},
+        {320 + shift, 199, {0, 0, 0}},   {320 + shift, 280, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(NearRgb(ReadPixel(p.x, p.y), p.colour, 12)) << p.x << ", " << p.y;
+    display::EndFrameScene();
+    display::PresentFrame();
+    display::BeginFrameScene();
+    const WindowPixels shown = ReadWindowPixels(mainWindow());
+    ASSERT_TRUE(shown.ok()) << shown.error;
+    // Exactly the quad's 80 x 80 pixels are covered, all inside its rectangle.
+    EXPECT_EQ(shown.Count(0xFF000000u, 0, 0, 640, 480), 640 * 480 - 80 * 80);
+    EXPECT_EQ(shown.Count(0xFF000000u, 280 + shift, 200, 360 + shift, 280), 0);
+    for (const Probe& p : probes) {
+      const uint32_t c = shown.Pixel(p.x, p.y);
+      EXPECT_TRUE(NearRgb({int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}, p.colour, 12)) << p.x << ", " << p.y;
+    }
   }
 }
 
