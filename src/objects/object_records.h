@@ -119,7 +119,7 @@ struct AnimationTrack {
   std::vector<PositionKey> scaleKeys;
   std::vector<MatrixKey> matrixKeys;
   int32_t interpolation = 1;  // 1 linear, otherwise Catmull-Rom for positions
-  size_t lastMatrixKey = 0;   // where the next matrix-key search starts
+  mutable size_t lastMatrixKey = 0;  // where the next matrix-key search starts
   uint8_t keys = 1;           // 0: the track holds pre-computed matrices
   std::vector<int32_t> matrixIndices;
   int32_t matrixSets = 0, matricesPerSet = 0;
