@@ -9,7 +9,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
  libstb-dev libsndfile1-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
  xvfb xauth xdg-utils doxygen assimp-testmodels libassimp-dev libx11-dev libxcomposite-dev
- glslang-tools"
+ glslang-tools glslang-dev libspirv-cross-c-shared-dev"
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS="$PKGS clang libclang-rt-14-dev"
 fi
