@@ -289,41 +289,52 @@ void SetObjectCameraMask(int object, uint32_t mask);
 // IDs run from 1 to 65,535. loadTextures 1: the effect loads the textures it names itself
 // (those it cannot load come from the mesh's texture on the same stage); 0: all come from the
 // mesh. keepMeshFormat 1 leaves the meshes' vertices as they are.
+/// Loads an effect file under an ID.
 void LoadEffect(const char* file, int effect, int loadTextures, int keepMeshFormat = 0);
+/// Deletes the effect; the meshes drawn through it are drawn without it again.
 void DeleteEffect(int effect);
+/// 1 when the effect exists.
 int EffectExists(int effect);
-// Draws every mesh of the object through a loaded effect (0: no effect any more).
+/// Draws every mesh of the object through a loaded effect (0: no effect any more).
 void SetObjectEffect(int object, int effect);
+/// The same as SetObjectEffect(object, 0).
 void RemoveObjectEffect(int object);
-// Loads the file as an effect of the object's own, shared by its meshes; a missing object is
-// first made as a pyramid of size 1.
+/// Loads the file as an effect of the object's own, shared by its meshes; a missing object is
+/// first made as a pyramid of size 1.
 void ApplyEffectFileToObject(int object, const char* file, int loadTextures);
-// Why the last effect failed to load (the compiler's messages); empty after a success.
+/// Why the last effect failed to load (the compiler's messages); empty after a success.
 const char* GetEffectErrors();
-// The built-in effects. Bump mapping: the object's texture lit through a normal map (stage 1)
-// by light 0; generateTangents 1 gives the meshes the tangents and binormals it needs.
+/// The built-in effects. Bump mapping: the object's texture lit through a normal map (stage 1)
+/// by light 0; generateTangents 1 gives the meshes the tangents and binormals it needs.
 void SetBumpMapping(int object, int bumpImage, int generateTangents = 1);
-// Cartoon shading: the lit share picks a band of the shade image (a row of colours, left dark
-// to right bright), the view angle a texel of the edge image (left: outline).
+/// Cartoon shading: the lit share picks a band of the shade image (a row of colours, left dark
+/// to right bright), the view angle a texel of the edge image (left: outline).
 void SetCartoonShading(int object, int shadeImage, int edgeImage);
-// Rainbow shading: the view angle picks a colour of the image.
+/// Rainbow shading: the view angle picks a colour of the image.
 void SetRainbowShading(int object, int image);
 
-// The object casts a shadow from light 0 onto everything drawn before it (mode 0: the volume
-// is built on the processor each frame; 1: by the "stencilshadow.fx" effect). Off removes it.
+///@{
+/// The object casts a shadow from light 0 onto everything drawn before it (mode 0: the volume
+/// is built on the processor each frame; 1: by the "stencilshadow.fx" effect). Off removes it.
 void SetObjectShadow(int object, int mode = 0);
 void SetObjectShadowOff(int object);
-// Shadow darkening: colour and alpha 0..255 (default black, 64); passes above 1 darken where
-// shadows overlap more.
+///@}
+///@{
+/// Shadow darkening: colour and alpha 0..255 (default black, 64); passes above 1 darken where
+/// shadows overlap more.
 void SetShadowColor(int red, int green, int blue, int alpha);
 void SetShadowPasses(int passes);
+///@}
+/// 0 stops drawing every shadow, 1 draws them again.
 void SetShadowsOn(int on);
-// The object becomes a mirror: each camera also draws the scene reflected in the plane through
-// the object's position facing along its look direction, seen only inside the mirror's area.
-// clip 1: what lies behind the mirror plane is not reflected.
+///@{
+/// The object becomes a mirror: each camera also draws the scene reflected in the plane through
+/// the object's position facing along its look direction, seen only inside the mirror's area.
+/// clip 1: what lies behind the mirror plane is not reflected.
 void SetObjectReflection(int object, int clip = 1);
 void SetObjectReflectionOff(int object);
-// Blended over the mirror's area (alpha 0..255; default black at 64).
+///@}
+/// Blended over the mirror's area (alpha 0..255; default black at 64).
 void SetReflectionColor(int red, int green, int blue, int alpha);
 
 // ---- object files ---------------------------------------------------------------------------
