@@ -136,12 +136,17 @@ namespace {
 
 // The last key whose time is at or before t (the first key when none is), and the parameter
 // towards the next key, 0 before the first key.
+// A search starts from the hint when the hint is at or before t and its next key is not far
+// (playing moves forward a key at a time); otherwise it halves the keys.
 template <typename Key>
-size_t FindKey(const std::vector<Key>& keys, float t, size_t start = 0) {
-  if (start >= keys.size() || float(keys[start].time) > t) start = 0;
-  size_t k = start;
-  while (k + 1 < keys.size() && float(keys[k + 1].time) <= t) ++k;
-  return k;
+size_t FindKey(const std::vector<Key>& keys, float t, size_t hint = 0) {
+  if (hint < keys.size() && float(keys[hint].time) <= t) {
+    size_t k = hint;
+    for (int steps = 0; steps < 4 && k + 1 < keys.size() && float(keys[k + 1].time) <= t; ++steps) ++k;
+    if (k + 1 >= keys.size() || float(keys[k + 1].time) > t) return k;
+  }
+  const auto after = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& key) { return v < float(key.time); });
+  return after == keys.begin() ? 0 : size_t(after - keys.begin() - 1);
 }
 
 template <typename Key>
@@ -172,7 +177,7 @@ mathx::Quaternion SampleRotation(const std::vector<RotationKey>& keys, float t) 
 
 Matrix SampleMatrix(const AnimationTrack& track, const std::vector<MatrixKey>& keys, float t) {
   const size_t k = FindKey(keys, t, track.lastMatrixKey);
-  const_cast<AnimationTrack&>(track).lastMatrixKey = k;
+  track.lastMatrixKey = k;
   const MatrixKey& key = keys[k];
   if (k + 1 >= keys.size() || t <= float(key.time)) return key.matrix;
   const float dt = t - float(key.time);

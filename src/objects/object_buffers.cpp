@@ -19,7 +19,9 @@ constexpr uint32_t kNodeIndices = 1u << 18;
 
 template <typename Fn>
 void ForEachPlacedMesh(Fn&& fn) {
-  for (auto& [id, object] : State().objects) {
+  for (auto& entry : State().objects) {
+    // A named record, not a structured binding: clang 14 cannot capture those in the lambda.
+    ObjectRecord* object = entry.second.get();
     if (object->instanceSource || !object->root) continue;
     WalkFrames(object->root.get(), [&](FrameRecord* f) {
       for (std::unique_ptr<MeshRecord>* m :

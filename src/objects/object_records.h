@@ -15,6 +15,8 @@ class BaseTexture;
 
 namespace zarvo::objects {
 
+class cSpecialEffect;
+
 constexpr int kMaxObjectId = 22000000;
 constexpr int kMaxMeshId = 22000000;
 constexpr int kMaxFrameIndex = 22000000;
@@ -117,7 +119,7 @@ struct AnimationTrack {
   std::vector<PositionKey> scaleKeys;
   std::vector<MatrixKey> matrixKeys;
   int32_t interpolation = 1;  // 1 linear, otherwise Catmull-Rom for positions
-  size_t lastMatrixKey = 0;   // where the next matrix-key search starts
+  mutable size_t lastMatrixKey = 0;  // where the next matrix-key search starts
   uint8_t keys = 1;           // 0: the track holds pre-computed matrices
   std::vector<int32_t> matrixIndices;
   int32_t matrixSets = 0, matricesPerSet = 0;
@@ -196,6 +198,9 @@ struct MeshRecord {
 
   uint8_t usesEffectFile = 0;
   std::string effectFileName;
+  // Shared by every mesh using it (and the effect table): freed with its last user.
+  std::shared_ptr<cSpecialEffect> effect;
+  uint8_t effectShared = 0;  // the effect table holds it
 
   std::vector<BoneRecord> bones;
   std::vector<FrameRecord*> boneFrames;

@@ -87,7 +87,7 @@ void BeginPass() {
   ResetStateCache();
   if (!d) return;
   // A view mirrored in a clip plane turns every triangle over.
-  m.defaultCullMode = camera::IsMirroredPass() ? gfx::D3DCULL_CW : gfx::D3DCULL_CCW;
+  m.defaultCullMode = camera::IsMirroredPass() || InReflectedView() ? gfx::D3DCULL_CW : gfx::D3DCULL_CCW;
   d->GetTransform(gfx::D3DTS_PROJECTION, &m.passProjection);
   d->GetTransform(gfx::D3DTS_VIEW, &m.passView);
   m.lastFieldOfView = 0.0f;
@@ -421,11 +421,16 @@ void DrawMesh(const MeshRecord& mesh) {
     d->SetRenderState(gfx::D3DRS_POINTSCALE_C, FloatBits(2.0f));
     d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 1);
   }
-  // Effects (their passes and textures) come with the effect files; every mesh draws through
-  // the fixed-function stages until then.
-  SetTextureStages(*d, mesh);
-  BindTextures(*d, mesh);
-  Draw(*d, mesh);
+  if (mesh.effect && mesh.effect->Effect()) {
+    DrawMeshWithEffect(*d, mesh, &Draw);
+    // The effect bound textures and stage states of its own.
+    c.stagesValid = false;
+    c.lastImage = kNoImageCached;
+  } else {
+    SetTextureStages(*d, mesh);
+    BindTextures(*d, mesh);
+    Draw(*d, mesh);
+  }
   if (points) d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 0);
 }
 
@@ -609,7 +614,8 @@ void DrawMainPass() {
     }
     DrawObject(*object);
   }
-  // Mirrors (reflection mode) and stencil shadow volumes are drawn here once effects exist.
+  DrawMirrorPass();
+  DrawShadowVolumes();
   EndPass();
 }
 
@@ -708,9 +714,10 @@ void ObjectsPostUpdate() {
   }
 }
 
-// Stencil shadows and mirrors come with effects; there is nothing to set up without them.
-void BeginStencilEffects() {}
-void EndStencilEffects() {}
+void BeginStencilEffects() { BeginStencilPass(); }
+void EndStencilEffects() { EndStencilPass(); }
+
+void DrawObjectInPass(ObjectRecord& object) { DrawObject(object); }
 
 void DrawObjectsMainPass() { DrawMainPass(); }
 void DrawObjectsSortedPass() { DrawSortedPass(); }

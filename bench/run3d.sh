@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# 3D throughput: our engine against Irrlicht 1.8 (OpenGL driver), Ogre 1.12 (GL3+ with its shader
+# generator) and plain OpenGL (the ceiling), side by side under one Xvfb and Mesa. Installs the
+# peer libraries, builds into build-bench3d (RelWithDebInfo: the same objects as the test build,
+# and symbols for perf), runs every program interleaved and prints fps per program with the ratio
+# ours / best peer (the GL ceiling is shown but not counted as a peer).
+#
+#   bench/run3d.sh            three repetitions (median shown) of every case:
+#                             boxes N = 100, 1000, 5000 (textured, lit, each turned every frame),
+#                             mesh M = 100000, 1000000 triangles (static), terrain 256 x 256 tiles
+#   bench/run3d.sh --quick    one repetition of 10 frames after 2 warm-up frames
+#
+# BENCH_CASES ("boxes:100 mesh:100000 ..."), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
+# the defaults.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build-bench3d"
+REPS=3 FRAMES="" WARMUP=""
+CASES="${BENCH_CASES:-boxes:100 boxes:1000 boxes:5000 mesh:100000 mesh:1000000 terrain:256}"
+INNER=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) REPS=1 FRAMES=10 WARMUP=2 ;;
+    --inner) INNER=1 ;;
+    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+  esac
+done
+REPS="${BENCH_REPS:-$REPS}" FRAMES="${BENCH_FRAMES:-$FRAMES}" WARMUP="${BENCH_WARMUP:-$WARMUP}"
+
+PROGRAMS=(bench_objects bench_peer_irrlicht_objects bench_peer_ogre_objects bench_peer_gl_objects)
+NAMES=(zarvo irrlicht ogre gl)
+
+if [[ $INNER == 0 ]]; then
+  need=()
+  for pkg in libirrlicht-dev libogre-1.12-dev linux-perf; do  # linux-perf: for profiling by hand
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+  done
+  if ((${#need[@]})); then
+    SUDO=""; [[ $(id -u) == 0 ]] || SUDO=sudo
+    $SUDO apt-get install -y "${need[@]}"
+  fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
+    -DZARVO_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j2 --target "${PROGRAMS[@]}"
+  # Everything runs under the same X server and Mesa.
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@" --inner
+fi
+
+export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
+RESULTS="$(mktemp)"
+trap 'rm -f "$RESULTS"' EXIT
+
+echo "Mesa: $(glxinfo -B 2>/dev/null | grep -m1 'OpenGL renderer' | cut -d: -f2- || echo unknown)"
+echo "frames per run: ${FRAMES:-by case} after ${WARMUP:-a tenth as many} warm-up, repetitions: $REPS"
+for rep in $(seq "$REPS"); do
+  for case in $CASES; do
+    scene=${case%%:*} n=${case##*:}
+    for k in "${!PROGRAMS[@]}"; do
+      exe="$BUILD/bench/${PROGRAMS[$k]}"
+      [[ -x $exe ]] || continue
+      frames=$FRAMES warmup=$WARMUP
+      if [[ -z $frames ]]; then
+        case $case in
+          boxes:100) frames=300 ;; boxes:1000) frames=100 ;; mesh:1000000) frames=10 ;; *) frames=30 ;;
+        esac
+      fi
+      [[ -n $warmup ]] || warmup=$(( frames / 10 > 2 ? frames / 10 : 2 ))
+      line="$(timeout 1800 "$exe" "$scene" "$n" "$frames" "$warmup" 2>/dev/null | tail -n1 || true)"
+      # scene N frames seconds fps peak_kb
+      if [[ $line =~ ^[a-z]+\ [0-9]+\ [0-9]+\ [0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then
+        read -r _ _ _ secs fps kb <<<"$line"
+      else
+        fps=NA kb=NA
+      fi
+      echo "$rep $scene $n ${NAMES[$k]} $fps $kb" >>"$RESULTS"
+      printf '  rep %d %-7s N=%-8s %-9s %8s fps %8s kB\n' "$rep" "$scene" "$n" "${NAMES[$k]}" "$fps" "$kb" >&2
+    done
+  done
+done
+
+# Median fps per (scene, N, program); ratio = ours / best peer (Irrlicht or Ogre) of the medians,
+# and the median of each repetition's own ratio (the programs of one repetition run back to
+# back; the machine's speed drifts between repetitions). The GL column is the ceiling.
+python3 - "$RESULTS" "${NAMES[*]}" <<'PY'
+import sys, statistics
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+names = sys.argv[2].split()
+peers = [n for n in names if n not in ("zarvo", "gl")]
+data, reps, order = {}, {}, []
+for rep, scene, n, name, fps, kb in rows:
+    key = (scene, int(n))
+    if key not in order:
+        order.append(key)
+    if fps != "NA":
+        data.setdefault(key + (name,), []).append((float(fps), int(kb)))
+        reps.setdefault(key + (rep,), {})[name] = float(fps)
+print("\nmedian frames per second; peak memory (VmHWM, MB) in brackets")
+print(f"{'scene':>8} {'N':>8} " + " ".join(f"{x:>15}" for x in names) + f" {'ours/best':>10} {'per rep':>8} {'ours/gl':>8}")
+for scene, n in order:
+    med, mem = {}, {}
+    for name in names:
+        v = data.get((scene, n, name))
+        med[name] = statistics.median(f for f, _ in v) if v else None
+        mem[name] = max(k for _, k in v) / 1024 if v else None
+    ours = med.get("zarvo")
+    best = max((med[p] for p in peers if med.get(p)), default=None)
+    ratio = f"{ours / best:.2f}" if ours and best else "-"
+    per_rep = []
+    for (s, k, _), fps in reps.items():
+        b = max((v for p, v in fps.items() if p in peers), default=None)
+        if s == scene and k == n and b and "zarvo" in fps:
+            per_rep.append(fps["zarvo"] / b)
+    rep_ratio = f"{statistics.median(per_rep):.2f}" if per_rep else "-"
+    gl = f"{ours / med['gl']:.2f}" if ours and med.get("gl") else "-"
+    cells = " ".join(f"{med[x]:>8.2f} ({mem[x]:>4.0f})" if med[x] else f"{'-':>15}" for x in names)
+    print(f"{scene:>8} {n:>8} {cells} {ratio:>10} {rep_ratio:>8} {gl:>8}")
+PY
