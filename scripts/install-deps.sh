@@ -8,7 +8,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
  libstb-dev libsndfile1-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
  xvfb xauth clang libclang-rt-14-dev assimp-testmodels libassimp-dev libx11-dev libxcomposite-dev
- xdg-utils glslang-tools"
+ xdg-utils glslang-tools glslang-dev libspirv-cross-c-shared-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -214,6 +214,49 @@ void ShowObjectBounds(int object, int on);
 // Bit n set: camera n draws the object (cameras 32 and above always do). Default all bits.
 void SetObjectCameraMask(int object, uint32_t mask);
 
+// ---- shader effects, stencil shadows and mirrors -----------------------------------------------
+// Effects are ".fx" files: parameters with semantics (WORLDVIEWPROJECTION, CAMERAPOSITION, TIME,
+// ...) receive the engine's values before every draw, and HLSL shaders do the drawing. Effect
+// IDs run from 1 to 65,535. loadTextures 1: the effect loads the textures it names itself
+// (those it cannot load come from the mesh's texture on the same stage); 0: all come from the
+// mesh. keepMeshFormat 1 leaves the meshes' vertices as they are.
+void LoadEffect(const char* file, int effect, int loadTextures, int keepMeshFormat = 0);
+void DeleteEffect(int effect);
+int EffectExists(int effect);
+// Draws every mesh of the object through a loaded effect (0: no effect any more).
+void SetObjectEffect(int object, int effect);
+void RemoveObjectEffect(int object);
+// Loads the file as an effect of the object's own, shared by its meshes; a missing object is
+// first made as a pyramid of size 1.
+void ApplyEffectFileToObject(int object, const char* file, int loadTextures);
+// Why the last effect failed to load (the compiler's messages); empty after a success.
+const char* GetEffectErrors();
+// The built-in effects. Bump mapping: the object's texture lit through a normal map (stage 1)
+// by light 0; generateTangents 1 gives the meshes the tangents and binormals it needs.
+void SetBumpMapping(int object, int bumpImage, int generateTangents = 1);
+// Cartoon shading: the lit share picks a band of the shade image (a row of colours, left dark
+// to right bright), the view angle a texel of the edge image (left: outline).
+void SetCartoonShading(int object, int shadeImage, int edgeImage);
+// Rainbow shading: the view angle picks a colour of the image.
+void SetRainbowShading(int object, int image);
+
+// The object casts a shadow from light 0 onto everything drawn before it (mode 0: the volume
+// is built on the processor each frame; 1: by the "stencilshadow.fx" effect). Off removes it.
+void SetObjectShadow(int object, int mode = 0);
+void SetObjectShadowOff(int object);
+// Shadow darkening: colour and alpha 0..255 (default black, 64); passes above 1 darken where
+// shadows overlap more.
+void SetShadowColor(int red, int green, int blue, int alpha);
+void SetShadowPasses(int passes);
+void SetShadowsOn(int on);
+// The object becomes a mirror: each camera also draws the scene reflected in the plane through
+// the object's position facing along its look direction, seen only inside the mirror's area.
+// clip 1: what lies behind the mirror plane is not reflected.
+void SetObjectReflection(int object, int clip = 1);
+void SetObjectReflectionOff(int object);
+// Blended over the mirror's area (alpha 0..255; default black at 64).
+void SetReflectionColor(int red, int green, int blue, int alpha);
+
 // ---- object files ---------------------------------------------------------------------------
 // Writes the object to a ".zvm" file (the extension in any case, else error 7030); an existing
 // file is never overwritten (error 106). Images are stored by name, not as pixels.
