@@ -31,12 +31,11 @@ Matrix FromGfx(const gfx::Matrix& g) {
 }
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
-// The camera whose pass is being drawn (the core's field when no camera loop runs).
+// The camera whose pass is being drawn; outside the camera loop the camera module's current
+// camera (the core's field follows CreateCamera, which does not select the new camera).
 int CurrentCamera() {
   const int camera = camera::GetRenderCamera();
-  if (camera >= 0) return camera;
-  const CoreData* core = State().core;
-  return core ? core->currentCamera : 0;
+  return camera >= 0 ? camera : camera::GetCurrentCamera();
 }
 
 bool SeenByCamera(const ObjectRecord& object) {
