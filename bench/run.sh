@@ -36,6 +36,7 @@ if [[ $INNER == 0 ]]; then
   dpkg -s libsfml-dev >/dev/null 2>&1 || need+=(libsfml-dev)
   dpkg -s liballegro5-dev >/dev/null 2>&1 || need+=(liballegro5-dev)
   dpkg -s linux-perf >/dev/null 2>&1 || need+=(linux-perf)  # for profiling runs by hand
+  dpkg -s mesa-utils >/dev/null 2>&1 || need+=(mesa-utils)  # glxinfo names the renderer
   if ((${#need[@]})); then
     SUDO=""; [[ $(id -u) == 0 ]] || SUDO=sudo
     $SUDO apt-get install -y "${need[@]}"

@@ -11,7 +11,9 @@
 #   bench/run3d.sh --quick    one repetition of 10 frames after 2 warm-up frames
 #
 # BENCH_CASES ("boxes:100 mesh:100000 ..."), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
-# the defaults.
+# the defaults. BENCH_KEEP_HEAP=1 runs every program with glibc told to keep freed heap memory
+# (no trimming, no mmap for large blocks): llvmpipe allocates its per-frame scene afresh, and
+# on a machine where page faults are dear that alone can decide the table.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,6 +50,10 @@ if [[ $INNER == 0 ]]; then
 fi
 
 export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
+if [[ ${BENCH_KEEP_HEAP:-0} == 1 ]]; then
+  export GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.mmap_threshold=4294967295:glibc.malloc.top_pad=268435456
+  echo "glibc keeps freed heap memory (BENCH_KEEP_HEAP=1)"
+fi
 RESULTS="$(mktemp)"
 trap 'rm -f "$RESULTS"' EXIT
 

@@ -46,6 +46,8 @@ function(zarvo_test name)
     message(STATUS "zarvo: tests ${name} have no sources yet; skipped")
     return()
   endif()
+  # Tests reach the engine's internals, which a shared libzarvo hides.
+  list(TRANSFORM ARG_LIBS REPLACE "^zarvo$" "zarvo_engine")
   add_executable(${_target} ${_srcs})
   target_compile_options(${_target} PRIVATE ${ZARVO_WARNINGS})
   target_link_libraries(${_target} PRIVATE zarvo_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -5,6 +5,8 @@
 //
 //   example_model_viewer /usr/share/assimp/models/MD2/sydney.md2
 //
+// Without a file name it shows media/crate.x, a turning textured box (run it from examples/).
+//
 // With ZARVO_EXIT_AFTER_FRAMES set the program ends by itself after that many frames and
 // prints what it loaded and drew (the test suite runs it that way, headless).
 #include <algorithm>
@@ -30,12 +32,9 @@ void MakeLights() {
 }  // namespace
 
 void Program() {
-  const std::string file = zarvo::GetCommandLineText();
-  if (file.empty()) {
-    std::fprintf(stderr, "model viewer: give a model file to show, for example\n"
-                         "  example_model_viewer /usr/share/assimp/models/MD2/sydney.md2\n");
-    return;
-  }
+  // Without a file it shows the crate that comes with the examples.
+  std::string file = zarvo::GetCommandLineText();
+  if (file.empty()) file = "media/crate.x";
   zarvo::SetWindowCaption(("Model viewer - " + file).c_str());
   zarvo::EnableManualRender();
   zarvo::SetFrameRateLimit(60);

@@ -2,11 +2,10 @@
 // with the 2D commands, lit by a low sun and fading into fog. The camera glides forward over the
 // ground; the arrow keys speed it up, slow it down and turn it. Escape or closing the window ends it.
 //
-// With a number as its argument the program ends by itself after that many frames and prints
-// how many triangles the last frame drew (the test suite runs it that way, headless).
+// When it ends it prints how many triangles the last frame drew; the test suite runs it headless
+// with ZARVO_EXIT_AFTER_FRAMES, which makes the engine end it after that many frames.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "zarvo/zarvo.h"
 
@@ -85,9 +84,8 @@ void Program() {
   zarvo::SetCameraPosition(kSize / 2, 0, 40);
   zarvo::SetCameraAngles(8, 0, 0);
 
-  const int frameLimit = std::atoi(zarvo::GetCommandLineText());
   float speed = 1.5f;
-  for (int frame = 1; zarvo::ShouldContinue(); ++frame) {
+  while (zarvo::ShouldContinue()) {
     if (zarvo::UpKey()) speed = std::fmin(speed + 0.05f, 6.0f);
     if (zarvo::DownKey()) speed = std::fmax(speed - 0.05f, 0.0f);
     float heading = zarvo::GetCameraAngleY();
@@ -101,11 +99,8 @@ void Program() {
     z = std::fmod(std::fmod(z, kSize) + kSize, kSize);
     zarvo::SetCameraPosition(x, zarvo::GetTerrainGroundHeight(kTerrain, x, z) + kHover, z);
     zarvo::RenderFrame();
-    if (frame == frameLimit) {
-      std::printf("terrain flyover: drew %d triangles\n", zarvo::GetPolygonsDrawn());
-      break;
-    }
   }
+  std::printf("terrain flyover: drew %d triangles\n", zarvo::GetPolygonsDrawn());
   zarvo::DestroyTerrain(kTerrain);
   zarvo::DeleteImage(kAtlas);
 }

@@ -1,16 +1,21 @@
-// Zarvo: the numbered runtime errors.
-//
-// Commands never return error codes: a failing command stores its code, which a program reads
-// with GetLastErrorCode() and compares against these names:
-//
-//   zarvo::PlaceSprite(7, 0, 0, 99);
-//   if (zarvo::GetLastErrorCode() == zarvo::kImageNotFound) ...
-//
-// Each module owns a block of numbers. A code keeps its number for good: programs and their
-// tests compare against the numbers too. Every code here has a text (RuntimeErrorText).
+/// @file
+/// The numbered runtime errors.
+///
+/// Commands never return error codes: a failing command stores its code, which a program reads
+/// with GetLastErrorCode() and compares against these names:
+///
+///     zarvo::PlaceSprite(7, 0, 0, 99);
+///     if (zarvo::GetLastErrorCode() == zarvo::kImageNotFound) ...
+///
+/// Each module owns a block of numbers. A code keeps its number for good: programs and their
+/// tests compare against the numbers too. Every code here has a text (RuntimeErrorText).
 #pragma once
 
+// Public commands stay visible when the library hides everything else.
+#pragma GCC visibility push(default)
 namespace zarvo {
+
+/// Every runtime error code by name.
 
 enum ErrorCode : int {
   kNoError = 0,
@@ -71,6 +76,7 @@ enum ErrorCode : int {
   kDisplayDeviceNotAvailable = 1512,
   kDisplayDeviceOutOfVideoMemory = 1513,
   kDisplay24BitUnsupported = 1514,
+  kDisplayScreenshotNotSaved = 1515,
 
   // ---- sounds --------------------------------------------------------------------------------
   kSoundPositionIllegal = 3000,
@@ -173,11 +179,15 @@ enum ErrorCode : int {
   kFileSlotIllegal = 8213,
 };
 
-// The last runtime error code stored (0 when none; a command that succeeds leaves it as it
-// was), forgetting it, and what a code means ("" when unknown). Runtime errors are also printed
-// to the standard error stream, with the command that raised them, unless ZARVO_PRINT_ERRORS=0.
+/// The last runtime error code stored (0 when none; a command that succeeds leaves it as it
+/// was). Runtime errors are also printed to the standard error stream, with the command that
+/// raised them, unless ZARVO_PRINT_ERRORS=0.
 int GetLastErrorCode();
+/// Forgets the last runtime error code (GetLastErrorCode returns 0 until the next error).
 void ClearLastError();
+/// What runtime error `code` means, in words ("Image: the image file could not be loaded");
+/// "" for a code that is not one of the engine's.
 const char* RuntimeErrorText(int code);
 
 }  // namespace zarvo
+#pragma GCC visibility pop

@@ -10,6 +10,7 @@
 #include "zarvo/files.h"
 #include "zarvo/images.h"
 #include "zarvo/input.h"
+#include "zarvo/keys.h"
 #include "zarvo/light.h"
 #include "zarvo/maths.h"
 #include "zarvo/memoryblocks.h"
@@ -19,3 +20,4 @@
 #include "zarvo/sprites.h"
 #include "zarvo/terrain.h"
 #include "zarvo/text.h"
+#include "zarvo/version.h"

@@ -436,11 +436,6 @@ void CutToSurface(gfx::Viewport& vp, gfx::Surface* surface) {
   vp.Height = std::min(vp.Height, desc.Height - y);
 }
 
-template <typename Device>
-void SetClipPlaneIfOffered(Device* device, const float* plane) {
-  if constexpr (requires { device->SetClipPlane(0u, plane); }) device->SetClipPlane(0u, plane);
-}
-
 void ApplyCameraClip(const CameraRecord& r) {
   CameraState& s = State();
   if (!s.device) return;
@@ -456,8 +451,9 @@ void ApplyCameraClip(const CameraRecord& r) {
     const gfx::Matrix v = ToDevice(mathx::MatrixMultiply(mathx::MatrixReflect(r.clipPlane), r.view));
     s.device->SetTransform(gfx::D3DTS_VIEW, &v);
   }
-  // Applied for every camera: two cameras with the same mode keep their own planes.
-  SetClipPlaneIfOffered(s.device, &r.clipPlane.a);
+  // Applied for every camera: two cameras with the same mode keep their own planes. The plane
+  // is in world space, which is what the device takes for the fixed-function pipeline.
+  s.device->SetClipPlane(0, &r.clipPlane.a);
   s.device->SetRenderState(gfx::D3DRS_CLIPPLANEENABLE, 1);
   s.lastClipMode = r.clipMode;
 }

@@ -76,6 +76,7 @@ inline constexpr ErrorText kErrorTexts[] = {
     {kDisplayDeviceNotAvailable, "Display: the device could not be created (not available)"},
     {kDisplayDeviceOutOfVideoMemory, "Display: the device could not be created (out of video memory)"},
     {kDisplay24BitUnsupported, "Display: a colour depth of 24 bits is not supported"},
+    {kDisplayScreenshotNotSaved, "Display: the screenshot could not be saved (nothing presented yet, or the file cannot be written)"},
 
     // Sounds.
     {kSoundPositionIllegal, "Sound: the play position is out of range"},

@@ -225,6 +225,7 @@ bool Constructor() {
   FindHardWareInfo();
   s.selectedAdapter = 0;
   s.windowSettings.style = window::WS_OVERLAPPEDWINDOW;
+  ArmScreenshotAtExit();
   DisplayMode desktop;
   if (s.d3d->GetAdapterDisplayMode(0, &desktop) == D3D_OK) s.desktopFormat = desktop.Format;
   return true;
@@ -232,6 +233,7 @@ bool Constructor() {
 
 void Destructor() {
   DisplayState& s = State();
+  SaveScreenshotAtExit();
   ReleaseScreenSurfaces();
   s.paramsBuilt = false;
   s.device.reset();

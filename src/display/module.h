@@ -50,6 +50,11 @@ void LeaveFullScreen();
 using PresentObserver = void (*)(gfx::Device* device, int width, int height);
 void SetPresentObserver(PresentObserver observer);
 
+// Where ZARVO_SCREENSHOT names a file, the last presented frame is saved there when the
+// engine shuts down or the process exits, whichever comes first.
+void ArmScreenshotAtExit();
+void SaveScreenshotAtExit();
+
 // Bits of a format as the display counts them (24, 32, 16, 8 or 0).
 int FormatDepth(uint32_t format);
 

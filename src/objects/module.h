@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "objects/effect_objects.h"
 #include "objects/object_manager.h"
 #include "objects/object_records.h"
 
@@ -38,6 +39,7 @@ struct ObjectsState {
   CoreData* core = nullptr;
   ObjectManager manager;
   ModelCreatedFn modelCreated = nullptr;
+  EffectsState effects;  // effect table, stencil shadows and mirrors (effect_objects.h)
 };
 
 ObjectsState& State();

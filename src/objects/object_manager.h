@@ -108,6 +108,8 @@ void DrawMainPass();
 void DrawSortedPass();
 void DrawOverlayPass();
 void ResetStateCache();
+// Draws one object with the states of the pass in progress (mirror and shadow passes).
+void DrawObjectInPass(ObjectRecord& object);
 // Builds the texture-ordered list when needed, and the visible list for the current view.
 void BuildDrawLists();
 

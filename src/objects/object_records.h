@@ -15,6 +15,8 @@ class BaseTexture;
 
 namespace zarvo::objects {
 
+class cSpecialEffect;
+
 constexpr int kMaxObjectId = 22000000;
 constexpr int kMaxMeshId = 22000000;
 constexpr int kMaxFrameIndex = 22000000;
@@ -196,6 +198,9 @@ struct MeshRecord {
 
   uint8_t usesEffectFile = 0;
   std::string effectFileName;
+  // Shared by every mesh using it (and the effect table): freed with its last user.
+  std::shared_ptr<cSpecialEffect> effect;
+  uint8_t effectShared = 0;  // the effect table holds it
 
   std::vector<BoneRecord> bones;
   std::vector<FrameRecord*> boneFrames;

@@ -31,12 +31,11 @@ Matrix FromGfx(const gfx::Matrix& g) {
 }
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
-// The camera whose pass is being drawn (the core's field when no camera loop runs).
+// The camera whose pass is being drawn; outside the camera loop the camera module's current
+// camera (the core's field follows CreateCamera, which does not select the new camera).
 int CurrentCamera() {
   const int camera = camera::GetRenderCamera();
-  if (camera >= 0) return camera;
-  const CoreData* core = State().core;
-  return core ? core->currentCamera : 0;
+  return camera >= 0 ? camera : camera::GetCurrentCamera();
 }
 
 bool SeenByCamera(const ObjectRecord& object) {
@@ -88,7 +87,7 @@ void BeginPass() {
   ResetStateCache();
   if (!d) return;
   // A view mirrored in a clip plane turns every triangle over.
-  m.defaultCullMode = camera::IsMirroredPass() ? gfx::D3DCULL_CW : gfx::D3DCULL_CCW;
+  m.defaultCullMode = camera::IsMirroredPass() || InReflectedView() ? gfx::D3DCULL_CW : gfx::D3DCULL_CCW;
   d->GetTransform(gfx::D3DTS_PROJECTION, &m.passProjection);
   d->GetTransform(gfx::D3DTS_VIEW, &m.passView);
   m.lastFieldOfView = 0.0f;
@@ -422,11 +421,16 @@ void DrawMesh(const MeshRecord& mesh) {
     d->SetRenderState(gfx::D3DRS_POINTSCALE_C, FloatBits(2.0f));
     d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 1);
   }
-  // Effects (their passes and textures) come with the effect files; every mesh draws through
-  // the fixed-function stages until then.
-  SetTextureStages(*d, mesh);
-  BindTextures(*d, mesh);
-  Draw(*d, mesh);
+  if (mesh.effect && mesh.effect->Effect()) {
+    DrawMeshWithEffect(*d, mesh, &Draw);
+    // The effect bound textures and stage states of its own.
+    c.stagesValid = false;
+    c.lastImage = kNoImageCached;
+  } else {
+    SetTextureStages(*d, mesh);
+    BindTextures(*d, mesh);
+    Draw(*d, mesh);
+  }
   if (points) d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 0);
 }
 
@@ -610,7 +614,8 @@ void DrawMainPass() {
     }
     DrawObject(*object);
   }
-  // Mirrors (reflection mode) and stencil shadow volumes are drawn here once effects exist.
+  DrawMirrorPass();
+  DrawShadowVolumes();
   EndPass();
 }
 
@@ -709,9 +714,10 @@ void ObjectsPostUpdate() {
   }
 }
 
-// Stencil shadows and mirrors come with effects; there is nothing to set up without them.
-void BeginStencilEffects() {}
-void EndStencilEffects() {}
+void BeginStencilEffects() { BeginStencilPass(); }
+void EndStencilEffects() { EndStencilPass(); }
+
+void DrawObjectInPass(ObjectRecord& object) { DrawObject(object); }
 
 void DrawObjectsMainPass() { DrawMainPass(); }
 void DrawObjectsSortedPass() { DrawSortedPass(); }

@@ -69,6 +69,7 @@ bool Constructor() {
   State();
   images::SetClearObjectsOfTextureRef(&ClearObjectsOfTextureRef);
   memblocks::SetMeshConversionHooks(&GetMeshData, &SetMeshData);
+  StartEffects();
   return true;
 }
 
@@ -76,6 +77,7 @@ void Destructor() {
   if (!g_state) return;
   while (!g_state->renderList.empty()) DeleteObject3D(g_state->renderList.front());
   ReleaseAllBuffers();
+  ResetEffects();
   images::SetClearObjectsOfTextureRef(nullptr);
   memblocks::SetMeshConversionHooks(nullptr, nullptr);
   g_state.reset();

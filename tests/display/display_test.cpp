@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +16,11 @@
 #include "display/display_state.h"
 #include "display/module.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/texfile/image_file.h"
 #include "support/engine_fixture.h"
 #include "zarvo/core.h"
 #include "zarvo/display.h"
+#include "zarvo/drawing.h"
 #include "zarvo/text.h"
 
 namespace zarvo {
@@ -311,6 +315,50 @@ TEST_F(DisplayTest, WindowCommands) {
   EXPECT_FALSE(window::IsWindowVisible(mainWindow()));
   ShowWindowNormal();
   EXPECT_TRUE(window::IsWindowVisible(mainWindow()));
+}
+
+TEST_F(DisplayTest, ScreenshotIsWhatTheWindowShowsAtTheWindowsSize) {
+  Start();
+  EnableManualRender();
+  SetFrameRateLimit(0);
+  // The 640 x 480 back buffer is presented scaled into a 320 x 240 window.
+  SetWindowSize(320, 240);
+  const window::Rect client = window::GetClientRect(mainWindow());
+  ASSERT_EQ(client.right, 320);
+  ASSERT_EQ(client.bottom, 240);
+  ClearSurface(0xFFFF0000u);
+  SetInk(0xFF0000FFu, 0);
+  DrawBox(320, 0, 640, 480);
+  RenderFrame();
+  const std::string path = testing::TempDir() + "zarvo_screenshot.png";
+  std::remove(path.c_str());
+  SaveScreenshot(path.c_str());
+  ASSERT_EQ(errorCode(), 0);
+
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(gfx::ReadFileBytes(path, bytes), gfx::ImageResult::Ok);
+  gfx::ImageData image;
+  gfx::ImageInfo info;
+  ASSERT_EQ(gfx::DecodeImage(bytes, image, &info, gfx::FMT_A8R8G8B8), gfx::ImageResult::Ok);
+  EXPECT_EQ(info.width, 320u);
+  EXPECT_EQ(info.height, 240u);
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = image.levels[0].bytes.data() + size_t(y) * size_t(image.levels[0].pitch) + size_t(x) * 4;
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  // Each half of the back buffer fills half of the window.
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{157, 120}, std::pair{2, 237}}) EXPECT_EQ(pixel(x, y), 0xFFFF0000u);
+  for (auto [x, y] : {std::pair{162, 2}, std::pair{317, 120}, std::pair{317, 237}}) EXPECT_EQ(pixel(x, y), 0xFF0000FFu);
+  std::remove(path.c_str());
+}
+
+TEST_F(DisplayTest, ScreenshotFailuresStore1515) {
+  Start();
+  for (const char* file : {static_cast<const char*>(nullptr), "", "/nonexistent-folder/shot.png"}) {
+    clearError();
+    SaveScreenshot(file);
+    EXPECT_EQ(errorCode(), 1515) << (file ? file : "null");
+  }
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class Decoder {
 // The environment variable that names the General MIDI sound font, and the font used when
 // it is not set.
 constexpr const char* kSoundFontVariable = "ZARVO_SOUNDFONT";
-constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// Debian's alternative: whichever General MIDI font the system prefers (FluidR3 by default).
+constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 std::string SoundFontPath();
 
 // Sampled audio through libsndfile. Null when the file cannot be read or decodes to nothing.

@@ -1,0 +1,150 @@
+/// @file
+/// Named keyboard scan codes for KeyState() and ScanCode().
+///
+/// The values are DirectInput's published scan codes, which is what every key command of the
+/// engine takes and returns; they name key positions on a US layout, not the characters they
+/// type (use GetEntryBuffer() for typed text).
+///
+///     if (zarvo::KeyState(zarvo::kKeyEscape)) ...
+#pragma once
+
+namespace zarvo {
+
+inline constexpr int kKeyEscape = 0x01;  ///< Escape
+inline constexpr int kKey1 = 0x02;  ///< digit 1 on the main block
+inline constexpr int kKey2 = 0x03;  ///< digit 2 on the main block
+inline constexpr int kKey3 = 0x04;  ///< digit 3 on the main block
+inline constexpr int kKey4 = 0x05;  ///< digit 4 on the main block
+inline constexpr int kKey5 = 0x06;  ///< digit 5 on the main block
+inline constexpr int kKey6 = 0x07;  ///< digit 6 on the main block
+inline constexpr int kKey7 = 0x08;  ///< digit 7 on the main block
+inline constexpr int kKey8 = 0x09;  ///< digit 8 on the main block
+inline constexpr int kKey9 = 0x0A;  ///< digit 9 on the main block
+inline constexpr int kKey0 = 0x0B;  ///< digit 0 on the main block
+inline constexpr int kKeyMinus = 0x0C;  ///< Minus
+inline constexpr int kKeyEquals = 0x0D;  ///< Equals
+inline constexpr int kKeyBackspace = 0x0E;  ///< Backspace
+inline constexpr int kKeyTab = 0x0F;  ///< Tab
+inline constexpr int kKeyQ = 0x10;  ///< letter Q
+inline constexpr int kKeyW = 0x11;  ///< letter W
+inline constexpr int kKeyE = 0x12;  ///< letter E
+inline constexpr int kKeyR = 0x13;  ///< letter R
+inline constexpr int kKeyT = 0x14;  ///< letter T
+inline constexpr int kKeyY = 0x15;  ///< letter Y
+inline constexpr int kKeyU = 0x16;  ///< letter U
+inline constexpr int kKeyI = 0x17;  ///< letter I
+inline constexpr int kKeyO = 0x18;  ///< letter O
+inline constexpr int kKeyP = 0x19;  ///< letter P
+inline constexpr int kKeyLeftBracket = 0x1A;  ///< Left Bracket
+inline constexpr int kKeyRightBracket = 0x1B;  ///< Right Bracket
+inline constexpr int kKeyReturn = 0x1C;  ///< Return
+inline constexpr int kKeyLeftControl = 0x1D;  ///< Left Control
+inline constexpr int kKeyA = 0x1E;  ///< letter A
+inline constexpr int kKeyS = 0x1F;  ///< letter S
+inline constexpr int kKeyD = 0x20;  ///< letter D
+inline constexpr int kKeyF = 0x21;  ///< letter F
+inline constexpr int kKeyG = 0x22;  ///< letter G
+inline constexpr int kKeyH = 0x23;  ///< letter H
+inline constexpr int kKeyJ = 0x24;  ///< letter J
+inline constexpr int kKeyK = 0x25;  ///< letter K
+inline constexpr int kKeyL = 0x26;  ///< letter L
+inline constexpr int kKeySemicolon = 0x27;  ///< Semicolon
+inline constexpr int kKeyApostrophe = 0x28;  ///< Apostrophe
+inline constexpr int kKeyGrave = 0x29;  ///< Grave
+inline constexpr int kKeyLeftShift = 0x2A;  ///< Left Shift
+inline constexpr int kKeyBackslash = 0x2B;  ///< Backslash
+inline constexpr int kKeyZ = 0x2C;  ///< letter Z
+inline constexpr int kKeyX = 0x2D;  ///< letter X
+inline constexpr int kKeyC = 0x2E;  ///< letter C
+inline constexpr int kKeyV = 0x2F;  ///< letter V
+inline constexpr int kKeyB = 0x30;  ///< letter B
+inline constexpr int kKeyN = 0x31;  ///< letter N
+inline constexpr int kKeyM = 0x32;  ///< letter M
+inline constexpr int kKeyComma = 0x33;  ///< Comma
+inline constexpr int kKeyPeriod = 0x34;  ///< Period
+inline constexpr int kKeySlash = 0x35;  ///< Slash
+inline constexpr int kKeyRightShift = 0x36;  ///< Right Shift
+inline constexpr int kKeyNumpadMultiply = 0x37;  ///< Numpad Multiply
+inline constexpr int kKeyLeftAlt = 0x38;  ///< Left Alt
+inline constexpr int kKeySpace = 0x39;  ///< Space
+inline constexpr int kKeyCapsLock = 0x3A;  ///< Caps Lock
+inline constexpr int kKeyF1 = 0x3B;  ///< F1
+inline constexpr int kKeyF2 = 0x3C;  ///< F2
+inline constexpr int kKeyF3 = 0x3D;  ///< F3
+inline constexpr int kKeyF4 = 0x3E;  ///< F4
+inline constexpr int kKeyF5 = 0x3F;  ///< F5
+inline constexpr int kKeyF6 = 0x40;  ///< F6
+inline constexpr int kKeyF7 = 0x41;  ///< F7
+inline constexpr int kKeyF8 = 0x42;  ///< F8
+inline constexpr int kKeyF9 = 0x43;  ///< F9
+inline constexpr int kKeyF10 = 0x44;  ///< F10
+inline constexpr int kKeyNumLock = 0x45;  ///< Num Lock
+inline constexpr int kKeyScrollLock = 0x46;  ///< Scroll Lock
+inline constexpr int kKeyNumpad7 = 0x47;  ///< Numpad 7
+inline constexpr int kKeyNumpad8 = 0x48;  ///< Numpad 8
+inline constexpr int kKeyNumpad9 = 0x49;  ///< Numpad 9
+inline constexpr int kKeyNumpadMinus = 0x4A;  ///< Numpad Minus
+inline constexpr int kKeyNumpad4 = 0x4B;  ///< Numpad 4
+inline constexpr int kKeyNumpad5 = 0x4C;  ///< Numpad 5
+inline constexpr int kKeyNumpad6 = 0x4D;  ///< Numpad 6
+inline constexpr int kKeyNumpadPlus = 0x4E;  ///< Numpad Plus
+inline constexpr int kKeyNumpad1 = 0x4F;  ///< Numpad 1
+inline constexpr int kKeyNumpad2 = 0x50;  ///< Numpad 2
+inline constexpr int kKeyNumpad3 = 0x51;  ///< Numpad 3
+inline constexpr int kKeyNumpad0 = 0x52;  ///< Numpad 0
+inline constexpr int kKeyNumpadPeriod = 0x53;  ///< Numpad Period
+inline constexpr int kKeyOem102 = 0x56;  ///< Oem102
+inline constexpr int kKeyF11 = 0x57;  ///< F11
+inline constexpr int kKeyF12 = 0x58;  ///< F12
+inline constexpr int kKeyF13 = 0x64;  ///< F13
+inline constexpr int kKeyF14 = 0x65;  ///< F14
+inline constexpr int kKeyF15 = 0x66;  ///< F15
+inline constexpr int kKeyKana = 0x70;  ///< Kana
+inline constexpr int kKeyAbntC1 = 0x73;  ///< Abnt C1
+inline constexpr int kKeyConvert = 0x79;  ///< Convert
+inline constexpr int kKeyNoConvert = 0x7B;  ///< No Convert
+inline constexpr int kKeyYen = 0x7D;  ///< Yen
+inline constexpr int kKeyAbntC2 = 0x7E;  ///< Abnt C2
+inline constexpr int kKeyNumpadEquals = 0x8D;  ///< Numpad Equals
+inline constexpr int kKeyPrevTrack = 0x90;  ///< Prev Track
+inline constexpr int kKeyNextTrack = 0x99;  ///< Next Track
+inline constexpr int kKeyNumpadEnter = 0x9C;  ///< Numpad Enter
+inline constexpr int kKeyRightControl = 0x9D;  ///< Right Control
+inline constexpr int kKeyMute = 0xA0;  ///< Mute
+inline constexpr int kKeyCalculator = 0xA1;  ///< Calculator
+inline constexpr int kKeyPlayPause = 0xA2;  ///< Play Pause
+inline constexpr int kKeyMediaStop = 0xA4;  ///< Media Stop
+inline constexpr int kKeyVolumeDown = 0xAE;  ///< Volume Down
+inline constexpr int kKeyVolumeUp = 0xB0;  ///< Volume Up
+inline constexpr int kKeyWebHome = 0xB2;  ///< Web Home
+inline constexpr int kKeyNumpadComma = 0xB3;  ///< Numpad Comma
+inline constexpr int kKeyNumpadDivide = 0xB5;  ///< Numpad Divide
+inline constexpr int kKeySysRq = 0xB7;  ///< Sys Rq
+inline constexpr int kKeyRightAlt = 0xB8;  ///< Right Alt
+inline constexpr int kKeyPause = 0xC5;  ///< Pause
+inline constexpr int kKeyHome = 0xC7;  ///< Home
+inline constexpr int kKeyUp = 0xC8;  ///< Up
+inline constexpr int kKeyPageUp = 0xC9;  ///< Page Up
+inline constexpr int kKeyLeft = 0xCB;  ///< Left
+inline constexpr int kKeyRight = 0xCD;  ///< Right
+inline constexpr int kKeyEnd = 0xCF;  ///< End
+inline constexpr int kKeyDown = 0xD0;  ///< Down
+inline constexpr int kKeyPageDown = 0xD1;  ///< Page Down
+inline constexpr int kKeyInsert = 0xD2;  ///< Insert
+inline constexpr int kKeyDelete = 0xD3;  ///< Delete
+inline constexpr int kKeyLeftWindows = 0xDB;  ///< Left Windows
+inline constexpr int kKeyRightWindows = 0xDC;  ///< Right Windows
+inline constexpr int kKeyApps = 0xDD;  ///< Apps
+inline constexpr int kKeyPower = 0xDE;  ///< Power
+inline constexpr int kKeySleep = 0xDF;  ///< Sleep
+inline constexpr int kKeyWebSearch = 0xE5;  ///< Web Search
+inline constexpr int kKeyWebFavorites = 0xE6;  ///< Web Favorites
+inline constexpr int kKeyWebRefresh = 0xE7;  ///< Web Refresh
+inline constexpr int kKeyWebStop = 0xE8;  ///< Web Stop
+inline constexpr int kKeyWebForward = 0xE9;  ///< Web Forward
+inline constexpr int kKeyWebBack = 0xEA;  ///< Web Back
+inline constexpr int kKeyMyComputer = 0xEB;  ///< My Computer
+inline constexpr int kKeyMail = 0xEC;  ///< Mail
+inline constexpr int kKeyMediaSelect = 0xED;  ///< Media Select
+
+}  // namespace zarvo

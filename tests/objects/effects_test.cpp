@@ -1,0 +1,327 @@
+// Shader effects on objects: the semantic table, textures an effect cannot load, the effect
+// table and its sharing, the built-in effects drawn and checked pixel by pixel against values
+// worked out by hand, and what the window shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "display/module.h"
+#include "object_fixture.h"
+#include "objects/effect_objects.h"
+#include "platform/effects/effect.h"
+#include "platform/effects/effect_compiler.h"
+#include "platform/gfx/device.h"
+#include "support/window_pixels.h"
+#include "zarvo/camera.h"
+#include "zarvo/objects.h"
+
+namespace zarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EffectTest : public ObjectTest {
+ protected:
+  void SetUp() override {
+    ObjectTest::SetUp();
+    folder_ = fs::temp_directory_path() / ("zarvo-effects-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    ObjectTest::TearDown();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // A directional light 0 shining along the direction.
+  void SetLight(float x, float y, float z) {
+    gfx::Light light;
+    light.Type = gfx::D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {x, y, z};
+    device()->SetLight(0, &light);
+    device()->LightEnable(0, 1);
+  }
+
+  objects::cSpecialEffect* EffectOf(int object) { return firstMesh(object).effect.get(); }
+
+  std::vector<float> Values(objects::cSpecialEffect* e, const char* parameter) {
+    const int index = e->Effect()->Description().FindParameter(parameter);
+    std::vector<float> values(16, -1.0f);
+    values.resize(e->Effect()->GetFloats(index, values.data(), values.size()));
+    return values;
+  }
+
+  fs::path folder_;
+};
+
+// Parameters bound by semantic and annotation, in any case, later ones winning; a texture that
+// is named but missing sets its stage bit.
+constexpr const char* kProbeEffect = R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+float4x4 EarlyInverse : worldit = {7,7,7,7, 7,7,7,7, 7,7,7,7, 7,7,7,7};
+float4x4 LateInverse : WorldInverse;
+float4 Light < string UIDirectional = "light"; >;
+float4 Eye : CameraPosition;
+float Now : TIME;
+texture Missing < string ResourceName = "no_such_texture.png"; >;
+texture Unnamed;
+sampler2D MissingSampler = sampler_state { Texture = <Missing>; };
+sampler2D UnnamedSampler = sampler_state { Texture = <Unnamed>; };
+struct Out { float4 position : POSITION; float4 colour : COLOR0; };
+Out ProbeVS(float4 position : POSITION) {
+  Out o;
+  o.position = mul(position, Wvp);
+  o.colour = float4(Light.xyz + Eye.xyz, 1) * Now + LateInverse[0] + EarlyInverse[0];
+  return o;
+}
+float4 ProbePS(float4 colour : COLOR0) : COLOR {
+  return float4(1, 1, 1, 1) + 0 * (tex2D(MissingSampler, float2(0, 0)) + tex2D(UnnamedSampler, float2(0, 0))) * colour;
+}
+technique Probe { pass P0 { VertexShader = compile vs_2_0 ProbeVS(); PixelShader = compile ps_2_0 ProbePS(); } }
+)";
+
+TEST_F(EffectTest, SemanticsReceiveTheirValuesAndTheLaterParameterWins) {
+  const std::string file = WriteFile("probe.fx", kProbeEffect);
+  UseOrthographicView();
+  SetLight(0.0f, 0.0f, 2.0f);
+  CreateBoxObject(1, 10, 10, 10);
+  SetObjectPosition(1, 3, 4, 200);
+  ApplyEffectFileToObject(1, file.c_str(), 1);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  objects::cSpecialEffect* e = EffectOf(1);
+  ASSERT_NE(e, nullptr);
+  // Texture 0 is named but missing, texture 1 names nothing: both come from the mesh.
+  EXPECT_EQ(e->stageMask, 0b11u);
+  DrawObjects();
+
+  // W: translation (3, 4, 200); V: identity; P: orthographic 640 x 480, depth 1..1000.
+  const float sx = 2.0f / 640.0f, sy = 2.0f / 480.0f, sz = 1.0f / 999.0f, tz = -1.0f / 999.0f;
+  const std::vector<float> wvp = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, sz, 0, 3 * sx, 4 * sy, 200 * sz + tz, 1};
+  const std::vector<float> got = Values(e, "Wvp");
+  ASSERT_EQ(got.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[size_t(i)], wvp[size_t(i)], 1e-6f) << "element " << i;
+  const std::vector<float> inverse = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, -4, -200, 1};
+  EXPECT_EQ(Values(e, "LateInverse"), inverse);
+  EXPECT_EQ(Values(e, "EarlyInverse"), std::vector<float>(16, 7.0f));
+  EXPECT_EQ(Values(e, "Light"), (std::vector<float>{0, 0, 1, 0}));
+  EXPECT_EQ(Values(e, "Eye"), (std::vector<float>{0, 0, 0, 1}));
+  // Milliseconds since the engine started, taken from the engine's clock.
+  const float before = Values(e, "Now").at(0);
+  time_.clock().Advance(1500);
+  DrawObjects();
+  EXPECT_EQ(Values(e, "Now"), std::vector<float>{before + 1500.0f});
+  // The effect's pixel shader drew the box white.
+  EXPECT_TRUE(NearRgb(ReadPixel(320 + 3, 240 - 4), {255, 255, 255}, 0));
+}
+
+TEST_F(EffectTest, EffectTableErrors) {
+  const std::string file = WriteFile("probe.fx", kProbeEffect);
+  struct Case {
+    int id;
+    const char* file;
+    int error;
+  };
+  const Case cases[] = {{0, file.c_str(), 7721}, {65536, file.c_str(), 7721}, {5, "no_such_effect.fx", 105}};
+  for (const Case& c : cases) {
+    clearError();
+    LoadEffect(c.file, c.id, 0);
+    EXPECT_EQ(errorCode(), c.error) << c.id;
+  }
+  clearError();
+  LoadEffect(file.c_str(), 5, 0);
+  EXPECT_EQ(errorCode(), 0) << GetEffectErrors();
+  EXPECT_EQ(EffectExists(5), 1);
+  LoadEffect(file.c_str(), 5, 0);
+  EXPECT_EQ(errorCode(), 7723);
+  clearError();
+  DeleteEffect(6);
+  EXPECT_EQ(errorCode(), 7722);
+  clearError();
+  DeleteEffect(5);
+  EXPECT_EQ(errorCode(), 0);
+  EXPECT_EQ(EffectExists(5), 0);
+}
+
+TEST_F(EffectTest, AssemblyShadersAreRefusedWithTheCompilersText) {
+  const std::string file = WriteFile("asm.fx", R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+technique Old { pass P0 { VertexShader = asm { vs_1_1
+  dcl_position v0
+  m4x4 oPos, v0, c0 }; } }
+)");
+  LoadEffect(file.c_str(), 3, 0);
+  EXPECT_EQ(EffectExists(3), 0);
+  EXPECT_NE(std::string(GetEffectErrors()).find("assembly"), std::string::npos) << GetEffectErrors();
+  CreateBoxObject(1, 10, 10, 10);
+  clearError();
+  ApplyEffectFileToObject(1, file.c_str(), 0);
+  EXPECT_EQ(errorCode(), 7703);
+  EXPECT_EQ(firstMesh(1).effect, nullptr);
+  // A missing object made for the effect is taken away again.
+  clearError();
+  ApplyEffectFileToObject(2, file.c_str(), 0);
+  EXPECT_EQ(errorCode(), 7703);
+  EXPECT_EQ(ObjectExists(2), 0);
+}
+
+constexpr const char* kWhiteEffect = R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+float4 VS(float4 position : POSITION) : POSITION { return mul(position, Wvp); }
+float4 PS() : COLOR { return float4(1, 1, 1, 1); }
+technique White { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)";
+
+TEST_F(EffectTest, DeletingAnEffectThreeMeshesUseLeavesThemDrawable) {
+  const std::string file = WriteFile("white.fx", kWhiteEffect);
+  UseOrthographicView();
+  LoadEffect(file.c_str(), 9, 0);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  MakeSolidImage(20, 4, 4, 0xFF0000FFu);
+  for (int id = 1; id <= 3; ++id) {
+    CreateBoxObject(id, 20, 20, 20);
+    SetObjectPosition(id, float(id * 60 - 120), 0, 100);
+    TextureObject(id, 20);
+    SetObjectLighting(id, 0);
+    SetObjectEffect(id, 9);
+    ASSERT_NE(EffectOf(id), nullptr);
+  }
+  DrawObjects();
+  for (int id = 1; id <= 3; ++id) EXPECT_TRUE(NearRgb(ReadPixel(320 + id * 60 - 120, 240), {255, 255, 255}, 0));
+  DeleteEffect(9);
+  EXPECT_EQ(errorCode(), 0);
+  DrawObjects();
+  for (int id = 1; id <= 3; ++id) {
+    EXPECT_EQ(EffectOf(id), nullptr);
+    EXPECT_EQ(firstMesh(id).usesEffectFile, 0);
+    // Drawn again by the fixed-function stages with their own texture.
+    EXPECT_TRUE(NearRgb(ReadPixel(320 + id * 60 - 120, 240), {0, 0, 255}, 1));
+  }
+}
+
+TEST_F(EffectTest, AnEffectSharedByAnObjectsMeshesLivesUntilItsLastMeshGoes) {
+  const std::string file = WriteFile("white.fx", kWhiteEffect);
+  UseOrthographicView();
+  // Three frames, each with a box of its own, side by side.
+  objects::ObjectRecord* o = objects::CreateObjectWithFrames(1, "three", 3);
+  ASSERT_NE(o, nullptr);
+  int i = 0;
+  for (objects::FrameRecord* frame : o->frameList) {
+    const float x = float(i++ * 60 - 60);
+    ASSERT_TRUE(objects::BuildBoxMesh(*frame->mesh, true, x - 10, -10, -10, x + 10, 10, 10, 274, 0xFFFFFFFFu));
+  }
+  ASSERT_TRUE(objects::FinaliseObject(1, *o, -1));
+  SetObjectPosition(1, 0, 0, 100);
+  ApplyEffectFileToObject(1, file.c_str(), 0);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  const objects::cSpecialEffect* shared = o->meshList[0]->effect.get();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(o->meshList[1]->effect.get(), shared);
+  EXPECT_EQ(o->meshList[2]->effect.get(), shared);
+  // The mesh that loaded the effect goes first; the others keep drawing through it.
+  o->frameList[0]->mesh.reset();
+  objects::RebuildObjectLists(*o);
+  o->bufferRefresh = 1;
+  ASSERT_EQ(o->meshList.size(), 2u);
+  EXPECT_EQ(o->meshList[0]->effect.use_count(), 2);
+  DrawObjects(0xFF000000u);
+  EXPECT_TRUE(NearRgb(ReadPixel(320 - 60, 240), {0, 0, 0}, 0));
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {255, 255, 255}, 0));
+  EXPECT_TRUE(NearRgb(ReadPixel(320 + 60, 240), {255, 255, 255}, 0));
+}
+
+// The cartoon sphere under a light along the view: the lit share at a pixel at distance d
+// from the centre of a sphere of radius r seen straight on is sqrt(1 - (d / r)^2), and the
+// shade image's four texels cover a quarter of it each.
+TEST_F(EffectTest, CartoonSphereShowsTheBandOfEachNormal) {
+  UseOrthographicView();
+  SetLight(0, 0, 1);
+  MakeImage(1, 4, 1, {0xFF141414u, 0xFF505050u, 0xFFA0A0A0u, 0xFFF0F0F0u});
+  MakeSolidImage(2, 4, 1, 0xFFFFFFFFu);
+  CreateSphereObject(1, 200, 48, 48);
+  SetObjectPosition(1, 0, 0, 300);
+  SetCartoonShading(1, 1, 2);
+  ASSERT_EQ(errorCode(), 0);
+  ASSERT_NE(EffectOf(1), nullptr) << GetEffectErrors();
+  DrawObjects();
+  struct Case {
+    int dx, dy;
+    int band;
+  };
+  // d / r = 0, 0.48, 0.78, 0.927 give lit shares 1, 0.877, 0.626, 0.375.
+  const Case cases[] = {{0, 0, 3}, {48, 0, 3}, {0, -48, 3}, {78, 0, 2}, {-78, 0, 2}, {0, 78, 2}, {93, 0, 1}, {0, -93, 1}};
+  const int bands[4] = {0x14, 0x50, 0xA0, 0xF0};
+  for (const Case& c : cases) {
+    const int v = bands[c.band];
+    EXPECT_TRUE(NearRgb(ReadPixel(320 + c.dx, 240 - c.dy), {v, v, v}, 0)) << c.dx << ", " << c.dy;
+  }
+  EXPECT_TRUE(NearRgb(ReadPixel(320 + 150, 240), {0, 0, 0}, 0));
+}
+
+// A flat quad facing the camera, its normal map tilting every normal toward +x by
+// (0.6, 0, 0.8): lit by a light travelling along -x, the flat surface would be black, the
+// bumped one shows 0.6 / |n| of its white texture (n as stored in 8 bits).
+TEST_F(EffectTest, BumpMappingLightsAFlatQuadThroughItsNormalMap) {
+  UseOrthographicView();
+  SetLight(-1, 0, 0);
+  MakeSolidImage(1, 8, 8, 0xFFFFFFFFu);
+  MakeSolidImage(2, 8, 8, 0xFFCC80E5u);  // (204, 128, 229) = (0.6, 0.0039, 0.796)
+  CreateFacingPlaneObject(1, 200, 200);
+  SetObjectPosition(1, 0, 0, 100);
+  TextureObject(1, 1);
+  SetBumpMapping(1, 2);
+  ASSERT_NE(EffectOf(1), nullptr) << GetEffectErrors();
+  DrawObjects();
+  const float x = 204 / 255.0f * 2 - 1, y = 128 / 255.0f * 2 - 1, z = 229 / 255.0f * 2 - 1;
+  const int expected = int(std::lround(255.0f * x / std::sqrt(x * x + y * y + z * z)));
+  for (const auto& [px, py] : {std::pair{320, 240}, {260, 200}, {390, 300}})
+    EXPECT_TRUE(NearRgb(ReadPixel(px, py), {expected, expected, expected}, 2)) << px << ", " << py;
+  // A flat normal map: the light grazes the surface and leaves it black.
+  MakeSolidImage(2, 8, 8, 0xFF8080FFu);
+  DrawObjects();
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {0, 0, 0}, 1));
+}
+
+// The effect cannot load its texture: the mesh's texture on that stage is sampled instead.
+TEST_F(EffectTest, AMissingEffectTextureIsTakenFromTheMesh) {
+  const std::string file = WriteFile("missing.fx", R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+texture Missing < string ResourceName = "no_such_texture.png"; >;
+sampler2D MissingSampler = sampler_state { Texture = <Missing>; MinFilter = Point; MagFilter = Point; };
+float4 VS(float4 position : POSITION) : POSITION { return mul(position, Wvp); }
+float4 PS() : COLOR { return tex2D(MissingSampler, float2(0.5, 0.5)); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  UseOrthographicView();
+  MakeSolidImage(3, 4, 4, 0xFFE0C020u);
+  CreateBoxObject(1, 40, 40, 40);
+  SetObjectPosition(1, 0, 0, 100);
+  TextureObject(1, 3);
+  ApplyEffectFileToObject(1, file.c_str(), 1);
+  ASSERT_NE(EffectOf(1), nullptr) << GetEffectErrors();
+  EXPECT_EQ(EffectOf(1)->stageMask, 1u);
+  DrawObjects();
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {0xE0, 0xC0, 0x20}, 0));
+}
+
+// Effects are compiled once: a second effect from the same file compiles nothing.
+TEST_F(EffectTest, EachEffectIsCompiledOnce) {
+  const std::string file = WriteFile("white.fx", kWhiteEffect);
+  LoadEffect(file.c_str(), 1, 0);
+  const size_t hits = effects::CompileCacheHits();
+  LoadEffect(file.c_str(), 2, 0);
+  EXPECT_EQ(effects::CompileCacheHits(), hits + 2);
+}
+
+}  // namespace
+}  // namespace zarvo::test
