@@ -8,7 +8,9 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_SANITIZE=ON -DZARVO_BENCH=OFF
 cmake --build build-sanitize
 export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# A damaged file may make a library ask for an absurd amount of memory; as in a normal build, the
+# request fails (bad_alloc) and the file is refused, rather than the sanitizer ending the test.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # The fuzz smoke passes and every test of truncated, mutated, lying or hostile input.

@@ -367,7 +367,11 @@ Mesh ReadMesh(const Node& n, const Names& names) {
           mesh.materials.push_back(ReadMaterial(m));
         }
       }
-      if (mesh.materials.size() < nm) mesh.materials.resize(nm);
+      // Materials declared but not listed are padded only as far as a face uses them: the
+      // declared count alone is the file's word and may be absurd.
+      uint32_t used = 0;
+      for (uint32_t m : mesh.faceMaterials) used = std::max(used, m + 1);
+      if (mesh.materials.size() < std::min(nm, used)) mesh.materials.resize(std::min(nm, used));
     } else if (SameName(c.type, "SkinWeights")) {
       SkinWeights s;
       if (c.strings.empty()) Fail("SkinWeights without a bone name");
