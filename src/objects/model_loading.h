@@ -61,7 +61,7 @@ bool LoadModelAsObject(const std::string& path, int id, int textureMode, int ima
 // 7.3); null when finalising removed it again (7018).
 ObjectRecord* AdoptLoadedRecord(int id, std::unique_ptr<ObjectRecord> loaded);
 
-// The image for a texture name (Part 7.6 lookup order), loaded through the image store's
+// The image for a texture name (in the engine's lookup order), loaded through the image store's
 // internal load with the image mode as its divide; 0 when none is found.
 int FindTextureImage(const std::string& name, const std::string& folder, int imageMode);
 // Binds the images named by a mesh's material groups or texture slots (texture modes 0 to 5).
@@ -72,7 +72,7 @@ void BindMeshTextures(MeshRecord& mesh, const std::string& folder, int textureMo
 // match of each part (Linux file names keep their case; model files often name "WALL.BMP").
 std::string FindFileIgnoringCase(const std::string& path);
 
-// Loads the effect a mesh names (Part 7.7). The effects code installs this; without it meshes
+// Loads the effect a mesh names. The effects code installs this; without it meshes
 // keep their effect file name and draw with the fixed-function pipeline.
 using MeshEffectLoader = void (*)(MeshRecord& mesh, bool shared);
 void SetMeshEffectLoader(MeshEffectLoader loader);

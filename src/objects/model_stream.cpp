@@ -1,4 +1,4 @@
-// Converted models and object files through the object file stream (Part 7.2).
+// Converted models and object files through the object file stream.
 #include "objects/model_loading.h"
 #include "objects/object_file.h"
 #include "platform/models/model_files.h"

@@ -5,7 +5,7 @@
 //   dword    version (1)
 //   dword    object count N
 //   N times: dword object ID; 9 floats position x, y, z, angle x, y, z (degrees), scale x, y, z
-//            (factors); dword stream length L; L bytes of the object's Part 7.2 stream.
+//            (factors); dword stream length L; L bytes of the object's stream.
 // Readers refuse other magics and versions above their own.
 #include <algorithm>
 #include <cmath>

@@ -87,7 +87,7 @@ void SetModelCreatedHook(ModelCreatedFn fn);
 // Animation (object_animation.cpp).
 // Binds every track of every animation set to the frame of its name.
 void ResolveAnimationTracks(ObjectRecord& object);
-// The animation length a finalised object starts with (Part 7.5).
+// The animation length a finalised object starts with.
 int ComputeAnimationLength(const ObjectRecord& object);
 // Before an object is freed: tracks of other objects that read its matrices take a copy.
 void DetachSharedTracks(ObjectRecord& dying);

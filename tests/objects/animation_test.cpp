@@ -1,4 +1,4 @@
-// Keyframe animation, blending, skinning and the frame commands (Part 7.5). Expected values
+// Keyframe animation, blending, skinning and the frame commands. Expected values
 // come from the key formulas worked out by hand.
 #include <cmath>
 #include <cstring>

@@ -213,7 +213,7 @@ TEST_F(ModelLoadingTest, SkinnedFileKeepsBonesGroupsAndTracks) {
   EXPECT_EQ(bone1.target, o.frameList[1]);
 }
 
-// Part 7.6 lookup order: folder + file part, folder + file part with ".dds", the full name as
+// The lookup order: folder + file part, folder + file part with ".dds", the full name as
 // stored, the file part alone; names of 4 characters or fewer skip the ".dds" try.
 TEST_F(ModelLoadingTest, TextureLookupOrder) {
   const std::string folder = dir_ + "models/";

@@ -1,4 +1,4 @@
-// Placing, turning, pivots and gluing objects to frames (Part 7.5), with expected values
+// Placing, turning, pivots and gluing objects to frames, with expected values
 // worked out from the rotation formulas.
 #include <cmath>
 
