@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <utility>
 
 #include "platform/gfx/device.h"
@@ -145,13 +147,15 @@ void Device::LayoutFromDeclaration(const VertexDeclaration& declaration, InputLa
     if (location == 2) layout->hasPointSize = true;
     if (location == 3) layout->hasDiffuse = true;
     if (location == 4) layout->hasSpecular = true;
-    if (e.Usage == D3DDECLUSAGE_TEXCOORD) {
+    // Coordinate sets beyond the eighth have no location (see ShaderInputLocation) and never
+    // get here; the bound says so to the compiler as well.
+    if (e.Usage == D3DDECLUSAGE_TEXCOORD && e.UsageIndex < std::size(layout->texSize)) {
       layout->texCount = std::max(layout->texCount, uint8_t(e.UsageIndex + 1));
       layout->texSize[e.UsageIndex] = in.bgra ? 4 : in.components;
     }
   }
-  for (uint8_t i = 0; i < layout->texCount; ++i)
-    if (!layout->texSize[i]) layout->texSize[i] = 2;  // not in the stream: GL's default (0, 0, 0, 1)
+  for (uint8_t& size : std::span(layout->texSize, layout->texCount))
+    if (!size) size = 2;  // not in the stream: GL's default (0, 0, 0, 1)
 }
 
 void Device::LayoutFromFvf(uint32_t fvf, InputLayout* layout) {
