@@ -306,6 +306,8 @@ class Device {
   void ApplyState();
   void ApplyTextures();
   void ApplyProgram();
+  void ApplyObjectUniforms();
+  void SetObjectProgram(uint32_t program);
   void ApplyUniforms();
   HRESULT UpdateVolumeTexture(VolumeTexture* source, VolumeTexture* dest);
   bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
@@ -460,9 +462,11 @@ class Device {
     kDirtyStencil = 1u << 4,
     kDirtyRaster = 1u << 5,
     kDirtyProgram = 1u << 6,
-    kDirtyUniforms = 1u << 7,
+    kDirtyUniforms = 1u << 7,  // the fixed-function block other than the object's transforms
     kDirtyTextures = 1u << 8,
     kDirtySamplers = 1u << 9,
+    kDirtyObject = 1u << 10,     // the world, view or projection matrix (the object's uniforms)
+    kDirtyConstants = 1u << 11,  // shader constant registers
   };
   static uint32_t RenderStateGroup(uint32_t state);
   uint32_t dirty_ = ~0u;
@@ -483,7 +487,7 @@ class Device {
   std::array<void*, kRingSegments> uniformFences_{};
   // The last block written for each binding: a block still bound is written again whenever the
   // ring moves on to a segment, so that none is read from a segment being reused.
-  std::array<std::vector<uint8_t>, 4> uniformBlocks_;
+  std::array<std::vector<uint8_t>, 5> uniformBlocks_;
   void WriteUniforms(uint32_t binding, const void* data, size_t size);
   void PlaceUniforms(uint32_t binding);
   uint32_t pipeline_ = 0;
@@ -522,6 +526,7 @@ class Device {
   bool bgraBackBuffer_ = false;
   std::unique_ptr<ProgramCache> programs_;
   uint32_t currentProgram_ = 0;
+  uint32_t objectProgram_ = 0;  // the generated vertex program that takes the object's transforms
   uint64_t vaoLayout_ = ~0ull;  // the layout key the vertex array's attributes describe
   uint32_t vaoElementBuffer_ = 0;
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;

@@ -186,8 +186,8 @@ bool Device::CreateGlObjects() {
   glVertexArrayElementBuffer(vao_, indexRing_);
   vaoElementBuffer_ = indexRing_;
 
-  // Uniform blocks: 0 the fixed-function state, 1 and 2 the shader constant registers, 3 the
-  // clip planes of shaders (see ShaderCode).
+  // Uniform blocks: 4 the fixed-function state (see FixedFunctionUniforms), 1 and 2 the shader
+  // constant registers, 3 the clip planes of shaders (see ShaderCode).
   glCreateBuffers(1, &uniformRing_);
   glNamedBufferStorage(uniformRing_, GLsizeiptr(kUniformRingBytes), nullptr, flags);
   uniformRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(uniformRing_, 0, GLsizeiptr(kUniformRingBytes), flags));
@@ -576,7 +576,12 @@ void Device::ApplyState() {
 
   }
   if (dirty_ & kDirtyProgram) ApplyProgram();
+  if (dirty_ & kDirtyObject) ApplyObjectUniforms();
   if (dirty_ & kDirtyUniforms) ApplyUniforms();
+  if (dirty_ & kDirtyConstants) {
+    UploadConstants(vertexConstants_, 1);
+    UploadConstants(pixelConstants_, 2);
+  }
   if (dirty_ & (kDirtyTextures | kDirtySamplers)) ApplyTextures();
   dirty_ = 0;
 }
@@ -677,17 +682,51 @@ void Device::ApplyProgram() {
   }
   if (program != currentProgram_) glUseProgram(program);
   currentProgram_ = program;
+  SetObjectProgram(k.pretransformed ? 0 : program);
   // Pre-transformed vertices are not clipped by depth (2D drawing uses z outside 0..1).
   if (k.pretransformed) glEnable(GL_DEPTH_CLAMP);
 }
 
+void Device::SetObjectProgram(uint32_t program) {
+  // Uniforms belong to their program: one taken into use gets the object's transforms anew.
+  if (program != objectProgram_) dirty_ |= kDirtyObject;
+  objectProgram_ = program;
+}
+
+void Device::ApplyObjectUniforms() {
+  if (!objectProgram_) return;  // pre-transformed vertices, or a program's own vertex shader
+  FixedFunctionObjectUniforms u;
+  // Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-13 world 0-3.
+  Matrix worldView, wvp;
+  Multiply(transforms_[10], transforms_[0], worldView);
+  Multiply(worldView, transforms_[1], wvp);
+  std::memcpy(u.worldViewProj, wvp.m, sizeof(u.worldViewProj));
+  // Lighting and fog work in view space.
+  std::memcpy(u.worldView, worldView.m, sizeof(u.worldView));
+  // Normals go through the inverse transpose of the upper 3 x 3: rows b x c, c x a, a x b over det.
+  const float* a = worldView.m[0];
+  const float* b = worldView.m[1];
+  const float* c = worldView.m[2];
+  auto cross = [](const float* p, const float* q, float* out) {
+    out[0] = p[1] * q[2] - p[2] * q[1];
+    out[1] = p[2] * q[0] - p[0] * q[2];
+    out[2] = p[0] * q[1] - p[1] * q[0];
+  };
+  float rows[3][3];
+  cross(b, c, rows[0]);
+  cross(c, a, rows[1]);
+  cross(a, b, rows[2]);
+  const float det = a[0] * rows[0][0] + a[1] * rows[0][1] + a[2] * rows[0][2];
+  const float inv = det != 0.0f ? 1.0f / det : 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) u.normalMatrix[i * 4 + j] = rows[i][j] * inv;
+    u.normalMatrix[i * 4 + 3] = 0.0f;
+  }
+  glProgramUniform4fv(objectProgram_, kObjectUniformLocation, GLsizei(sizeof(u) / 16), u.worldViewProj);
+}
+
 void Device::ApplyUniforms() {
   FixedFunctionUniforms u{};
-  Matrix wvp;
-  // Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-13 world 0-3.
-  Multiply(transforms_[10], transforms_[0], wvp);
-  Multiply(wvp, transforms_[1], wvp);
-  std::memcpy(u.worldViewProj, wvp.m, sizeof(u.worldViewProj));
   const float w = float(std::max(1u, viewport_.Width)), h = float(std::max(1u, viewport_.Height));
   u.viewport[0] = float(viewport_.X);
   u.viewport[1] = float(viewport_.Y);
@@ -705,30 +744,8 @@ void Device::ApplyUniforms() {
   CopyColorValue(material_.Emissive, u.materialEmissive);
   ColorToFloats(renderStates_[D3DRS_AMBIENT], u.ambient);
 
-  // Lighting and fog work in view space.
+  // Lights and clip planes go to view space.
   const Matrix& view = transforms_[0];
-  Matrix worldView;
-  Multiply(transforms_[10], view, worldView);
-  std::memcpy(u.worldView, worldView.m, sizeof(u.worldView));
-  {
-    // Normals go through the inverse transpose of the upper 3 x 3: rows b x c, c x a, a x b over det.
-    const float* a = worldView.m[0];
-    const float* b = worldView.m[1];
-    const float* c = worldView.m[2];
-    auto cross = [](const float* p, const float* q, float* out) {
-      out[0] = p[1] * q[2] - p[2] * q[1];
-      out[1] = p[2] * q[0] - p[0] * q[2];
-      out[2] = p[0] * q[1] - p[1] * q[0];
-    };
-    float rows[3][3];
-    cross(b, c, rows[0]);
-    cross(c, a, rows[1]);
-    cross(a, b, rows[2]);
-    const float det = a[0] * rows[0][0] + a[1] * rows[0][1] + a[2] * rows[0][2];
-    const float inv = det != 0.0f ? 1.0f / det : 0.0f;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) u.normalMatrix[i * 4 + j] = rows[i][j] * inv;
-  }
   const float fogStart = AsFloat(renderStates_[D3DRS_FOGSTART]);
   float fogEnd = AsFloat(renderStates_[D3DRS_FOGEND]);
   if (fogEnd == fogStart) fogEnd = fogStart + 1e-6f;
@@ -784,9 +801,7 @@ void Device::ApplyUniforms() {
   u.pointScale[0] = AsFloat(renderStates_[D3DRS_POINTSCALE_A]);
   u.pointScale[1] = AsFloat(renderStates_[D3DRS_POINTSCALE_B]);
   u.pointScale[2] = AsFloat(renderStates_[D3DRS_POINTSCALE_C]);
-  WriteUniforms(0, &u, sizeof(u));
-  UploadConstants(vertexConstants_, 1);
-  UploadConstants(pixelConstants_, 2);
+  WriteUniforms(4, &u, sizeof(u));
 }
 
 void Device::WriteUniforms(uint32_t binding, const void* data, size_t size) {
