@@ -66,6 +66,7 @@ struct DeviceStats {
   uint64_t primitives = 0;
   uint64_t programsBuilt = 0;
   uint64_t vertexBytesCopied = 0;  // vertex bytes copied into the ring (static buffers need none)
+  uint64_t ringBytes = 0;          // the vertex, index and uniform rings' sizes together
 };
 
 class Device {
@@ -359,6 +360,15 @@ class Device {
   void NextRingSegment(size_t& position, uint32_t& segment, size_t segmentBytes,
                        std::array<void*, kRingSegments>& fences);
   void DropRingFences();
+  static void DropFences(std::array<void*, kRingSegments>& fences);
+  // Whether GL may still read the segment after `segment` (its fence, set a lap ago, unpassed).
+  static bool NextSegmentBusy(const std::array<void*, kRingSegments>& fences, uint32_t segment);
+  // A ring's buffer replaced by a mapped one of `bytes` (false, the old one kept, when GL
+  // refuses); the Grow functions start the ring anew in it.
+  static bool ReplaceRing(uint32_t& buffer, uint8_t*& data, size_t bytes);
+  bool GrowVertexRing(size_t bytes);
+  bool GrowIndexRing(size_t bytes);
+  void NoteRingBytes() { stats_.ringBytes = vertexRingSize_ + indexRingSize_ + uniformRingSize_; }
   void FlushBatch();
   // What the pre-transformed vertex program scales pixels by for a viewport side of this size
   // (AppendDraw repeats its sums, so both must use this).
@@ -482,7 +492,7 @@ class Device {
   // draws (a world matrix per mesh) never waits for GL to finish reading the last one.
   uint32_t uniformRing_ = 0;
   uint8_t* uniformRingPtr_ = nullptr;
-  size_t uniformRingPos_ = 0, uniformAlignment_ = 256;
+  size_t uniformRingPos_ = 0, uniformRingSize_ = 0, uniformAlignment_ = 256;
   uint32_t uniformSegment_ = 0;
   std::array<void*, kRingSegments> uniformFences_{};
   // The last block written for each binding: a block still bound is written again whenever the
@@ -498,6 +508,7 @@ class Device {
   size_t vertexRingPos_ = 0, indexRingPos_ = 0;
   // Each ring is written in four segments; a fence (GLsync) set on leaving a segment tells when
   // it may be written again, so a wrap waits for old draws only, not for the frame in progress.
+  // Rings start small and double while a frame's draws outgrow them (see ReserveRing).
   uint32_t vertexSegment_ = 0, indexSegment_ = 0;
   std::array<void*, kRingSegments> vertexFences_{}, indexFences_{};
   std::array<uint32_t, kMaxSamplers> samplers_{};

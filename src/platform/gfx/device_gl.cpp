@@ -13,9 +13,12 @@
 namespace zarvo::gfx {
 namespace {
 
-constexpr size_t kVertexRingBytes = size_t(16) << 20;  // a frame of 100000 sprites, and some
-constexpr size_t kIndexRingBytes = size_t(4) << 20;
-constexpr size_t kUniformRingBytes = size_t(2) << 20;  // about a thousand draws' blocks
+// The rings' first sizes: a frame of a few thousand sprites. Larger frames double them (GL
+// fills new buffers with zeros, so every byte of a ring is memory the process holds).
+constexpr size_t kVertexRingBytes = size_t(1) << 20;
+constexpr size_t kIndexRingBytes = size_t(256) << 10;
+constexpr size_t kUniformRingBytes = size_t(256) << 10;
+constexpr size_t kMaxUniformRingBytes = size_t(64) << 20;
 
 GLenum CompareFunc(uint32_t f) {
   switch (f) {
@@ -192,6 +195,8 @@ bool Device::CreateGlObjects() {
   glNamedBufferStorage(uniformRing_, GLsizeiptr(kUniformRingBytes), nullptr, flags);
   uniformRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(uniformRing_, 0, GLsizeiptr(kUniformRingBytes), flags));
   if (!uniformRingPtr_) return false;
+  uniformRingSize_ = kUniformRingBytes;
+  NoteRingBytes();
   GLint alignment = 256;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
   uniformAlignment_ = size_t(std::max(alignment, 16));
@@ -812,10 +817,21 @@ void Device::WriteUniforms(uint32_t binding, const void* data, size_t size) {
 
 void Device::PlaceUniforms(uint32_t binding) {
   const std::vector<uint8_t>& block = uniformBlocks_[binding];
-  const size_t segmentBytes = kUniformRingBytes / kRingSegments;
+  const size_t segmentBytes = uniformRingSize_ / kRingSegments;
   size_t position = (uniformRingPos_ + uniformAlignment_ - 1) & ~(uniformAlignment_ - 1);
   if (position + block.size() > (size_t(uniformSegment_) + 1) * segmentBytes) {
-    NextRingSegment(uniformRingPos_, uniformSegment_, segmentBytes, uniformFences_);
+    // As the vertex ring: doubled rather than waited for while GL still reads the next segment.
+    if (NextSegmentBusy(uniformFences_, uniformSegment_) && uniformRingSize_ < kMaxUniformRingBytes &&
+        ReplaceRing(uniformRing_, uniformRingPtr_, uniformRingSize_ * 2)) {
+      DropFences(uniformFences_);
+      uniformRingSize_ *= 2;
+      uniformRingPos_ = 0;
+      uniformSegment_ = 0;
+      NoteRingBytes();
+    } else {
+      NextRingSegment(uniformRingPos_, uniformSegment_, segmentBytes, uniformFences_);
+    }
+    // Blocks still bound stay readable: written again in the new segment (or ring).
     for (uint32_t other = 0; other < uniformBlocks_.size(); ++other)
       if (other != binding && !uniformBlocks_[other].empty()) PlaceUniforms(other);
     position = (uniformRingPos_ + uniformAlignment_ - 1) & ~(uniformAlignment_ - 1);
