@@ -263,14 +263,9 @@ class Device {
   void UpdateLoss();
   bool IsRecording() const { return recording_ != nullptr; }
 
-  // GL helpers (device_gl.cpp).
+  // GL objects, render targets and clearing (device.cpp).
   bool CreateGlObjects();
   void DestroyGlObjects();
-  // 2D A8R8G8B8 textures are stored in B, G, R, A order, the only one Mesa's fast rectangle
-  // path samples; bgra: X8R8G8B8 too (the back buffer and the kept front image), which Mesa's
-  // software rasteriser copies to the window without a conversion pass.
-  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false,
-                           bool bgra = false);
   // The X8R8G8B8 back buffer kept in B, G, R, A storage: its alpha bytes are undefined, so
   // blending treats destination alpha as 1 and reads and blits out of it give alpha 1.
   bool UndefinedAlpha(const Surface* surface) const {
@@ -278,6 +273,29 @@ class Device {
   }
   // Attaches a surface (or detaches, for null) to an attachment point of a framebuffer.
   void AttachSurface(uint32_t framebuffer, uint32_t attachment, const Surface* surface);
+  // The depth-stencil surface is attached only while a depth or stencil test can use it: Mesa's
+  // software rasteriser has a much faster path for framebuffers without one (2D drawing).
+  bool DepthStencilInUse() const;
+  void BindFramebufferForDraw(bool withDepthStencil);
+  // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
+  void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
+                  Surface* fillTarget);
+
+  // Presenting (device_present.cpp).
+  // Before the back buffer is written while the window shows it: copy it into the kept front
+  // image, or, when it is about to be overwritten whole, trade textures with that image.
+  void SettleFront();
+  void TakeFrontFromBackBuffer();
+  // Copies the back buffer's source rectangle onto dest of a framebuffer, texel for texel
+  // (dest may be upside down).
+  void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
+
+  // GL storage, transfers and copies of resources (device_resources.cpp).
+  // 2D A8R8G8B8 textures are stored in B, G, R, A order, the only one Mesa's fast rectangle
+  // path samples; bgra: X8R8G8B8 too (the back buffer and the kept front image), which Mesa's
+  // software rasteriser copies to the window without a conversion pass.
+  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false,
+                           bool bgra = false);
   void DeleteGlTexture(uint32_t texture);
   void UploadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
                    const Rect& rect, const uint8_t* levelMemory, int32_t face = -1);
@@ -293,33 +311,20 @@ class Device {
   // Sends a w x h block read from src (rows srcPitch bytes apart) to (x, y) of a level.
   void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
                     const uint8_t* src, uint32_t srcPitch, int32_t face = -1);
-  // The depth-stencil surface is attached only while a depth or stencil test can use it: Mesa's
-  // software rasteriser has a much faster path for framebuffers without one (2D drawing).
-  bool DepthStencilInUse() const;
-  void BindFramebufferForDraw(bool withDepthStencil);
-  // Before the back buffer is written while the window shows it: copy it into the kept front
-  // image, or, when it is about to be overwritten whole, trade textures with that image.
-  void SettleFront();
-  void TakeFrontFromBackBuffer();
-  // Copies the back buffer's source rectangle onto dest of a framebuffer, texel for texel
-  // (dest may be upside down).
-  void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
+  HRESULT UpdateVolumeTexture(VolumeTexture* source, VolumeTexture* dest);
+  bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
+  // GL buffer objects of static vertex and index buffers.
+  uint32_t CreateGlBuffer(uint32_t size);
+  void UploadBuffer(uint32_t buffer, uint32_t offset, uint32_t size, const void* data);
+  void DeleteGlBuffer(uint32_t buffer);
+
+  // What a draw sends to GL first (device_pipeline.cpp).
   void ApplyState();
   void ApplyTextures();
   void ApplyProgram();
   void ApplyObjectUniforms();
   void SetObjectProgram(uint32_t program);
   void ApplyUniforms();
-  HRESULT UpdateVolumeTexture(VolumeTexture* source, VolumeTexture* dest);
-  bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
-  // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
-  void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
-                  Surface* fillTarget);
-
-  // GL buffer objects of static vertex and index buffers.
-  uint32_t CreateGlBuffer(uint32_t size);
-  void UploadBuffer(uint32_t buffer, uint32_t offset, uint32_t size, const void* data);
-  void DeleteGlBuffer(uint32_t buffer);
 
   // Drawing (device_draw.cpp).
   // The current vertex input: from the declaration when one is set, else from the format.

@@ -182,6 +182,21 @@ const Device::InputLayout& Device::CurrentLayout() {
   return layout_;
 }
 
+void Device::ApplyLayout(const InputLayout& layout) {
+  if (layout.key == vaoLayout_) return;
+  vaoLayout_ = layout.key;
+  for (GLuint i = 0; i < 16; ++i) glDisableVertexArrayAttrib(vao_, i);
+  for (const InputElement& e : layout.elements) {
+    glEnableVertexArrayAttrib(vao_, e.location);
+    if (e.integer)
+      glVertexArrayAttribIFormat(vao_, e.location, e.components, e.glType, e.offset);
+    else
+      glVertexArrayAttribFormat(vao_, e.location, e.bgra ? GL_BGRA : e.components, e.glType,
+                                e.normalized ? GL_TRUE : GL_FALSE, e.offset);
+    glVertexArrayAttribBinding(vao_, e.location, e.stream);
+  }
+}
+
 bool Device::DrawsThroughRing(const Buffer* indices) const {
   const VertexBuffer* vb = streams_[0].buffer;
   if (declaration_ || !vb || !vb->Data() || (indices && !indices->Data())) return false;
