@@ -9,6 +9,8 @@
 //   ZARVO_STORM_LOG=<file>                also writes every call to <file> as it is made
 //   ZARVO_STORM_KEEP=1                    keeps the sandbox folder (its path is printed)
 //   ZARVO_STORM_HANG=<seconds>            how long one call may take (default 60)
+//   ZARVO_STORM_AFTER_SHUTDOWN=<calls>    calls made after EngineShutdown (default: a twentieth
+//                                         of the storm's calls)
 //   ZARVO_STORM_ONLY=<file>               makes only the calls whose numbers the file lists (one
 //                                         a line) and stops after the last; the others are drawn
 //                                         but not made, so the listed ones keep their arguments.
@@ -309,6 +311,7 @@ void DamageAFile(Context& c) {
 
 uint64_t g_seed = 1;
 long long g_callCount = 10000;
+long long g_afterShutdown = 0;
 bool g_finished = false;
 
 void Storm() {
@@ -349,6 +352,18 @@ void Storm() {
               frames + 1, seconds);
   std::fflush(stdout);
   for (void* icon : c.icons) zarvo::FreeIconHandle(icon);
+  c.icons.clear();
+  // Commands after the engine has shut down must do nothing, not crash.
+  if (g_afterShutdown > 0) {
+    if (NoteCall("EngineShutdown", "")) zarvo::EngineShutdown();
+    for (long long i = 0; i < g_afterShutdown; ++i) {
+      const auto& commands = *headers[c.rng.Below(static_cast<uint32_t>(headers.size()))];
+      const Command& command = *commands[c.rng.Below(static_cast<uint32_t>(commands.size()))];
+      command.call(c, command.name);
+    }
+    for (void* icon : c.icons) zarvo::FreeIconHandle(icon);
+    std::printf("command storm: %lld calls after the engine shut down\n", g_afterShutdown);
+  }
   g_finished = true;
 }
 
@@ -365,6 +380,7 @@ int main(int argc, char** argv) {
   g_seed = static_cast<uint64_t>(EnvNumber("ZARVO_STORM_SEED", argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 1));
   g_callCount = EnvNumber("ZARVO_STORM_CALLS", argc > 2 ? std::strtoll(argv[2], nullptr, 10) : 10000);
   g_hangSeconds = static_cast<unsigned>(EnvNumber("ZARVO_STORM_HANG", 60));
+  g_afterShutdown = EnvNumber("ZARVO_STORM_AFTER_SHUTDOWN", g_callCount / 20);
   if (const char* log = std::getenv("ZARVO_STORM_LOG"); log && *log)
     g_logFd = ::open(log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
   if (const char* only = std::getenv("ZARVO_STORM_ONLY"); only && *only) {
