@@ -83,7 +83,16 @@ void OnSanitizerDeath() {
   if (g_inStorm) PrintRing();
 }
 
+// A library that ends the process itself (Xlib on an X protocol error does) still leaves
+// the calls that led there.
+void OnExitDuringStorm() {
+  if (!g_inStorm) return;
+  WriteText("\n*** command storm: the process exited during the storm ***\n");
+  PrintRing();
+}
+
 void InstallHandlers() {
+  std::atexit(&OnExitDuringStorm);
   static char altStack[1 << 16];
   stack_t ss{};
   ss.ss_sp = altStack;
@@ -143,6 +152,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};  // the storm may have made it a folder
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
