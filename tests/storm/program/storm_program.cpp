@@ -9,6 +9,7 @@
 //   ZARVO_STORM_LOG=<file>                also writes every call to <file> as it is made
 //   ZARVO_STORM_KEEP=1                    keeps the sandbox folder (its path is printed)
 //   ZARVO_STORM_HANG=<seconds>            how long one call may take (default 60)
+//   ZARVO_STORM_HEADERS=bitmaps,drawing   calls only the commands of these headers
 //   ZARVO_STORM_AFTER_SHUTDOWN=<calls>    calls made after EngineShutdown (default: a twentieth
 //                                         of the storm's calls)
 //   ZARVO_STORM_ONLY=<file>               makes only the calls whose numbers the file lists (one
@@ -333,7 +334,15 @@ void Storm() {
   std::fflush(stdout);
   // Commands by header, so that every subsystem gets its share whatever its number of commands.
   std::map<std::string, std::vector<const Command*>> byHeader;
-  for (const Command& command : Commands()) byHeader[command.header].push_back(&command);
+  const char* only = std::getenv("ZARVO_STORM_HEADERS");
+  const std::string chosen = only && *only ? "," + std::string(only) + "," : "";
+  for (const Command& command : Commands())
+    if (chosen.empty() || chosen.find("," + std::string(command.header) + ",") != std::string::npos)
+      byHeader[command.header].push_back(&command);
+  if (byHeader.empty()) {
+    std::printf("command storm: no header named in ZARVO_STORM_HEADERS\n");
+    return;
+  }
   std::vector<const std::vector<const Command*>*> headers;
   for (const auto& [name, commands] : byHeader) headers.push_back(&commands);
 
