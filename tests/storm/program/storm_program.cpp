@@ -10,6 +10,7 @@
 //   ZARVO_STORM_KEEP=1                    keeps the sandbox folder (its path is printed)
 //   ZARVO_STORM_HANG=<seconds>            how long one call may take (default 60)
 //   ZARVO_STORM_HEADERS=bitmaps,drawing   calls only the commands of these headers
+//   ZARVO_STORM_SLOW=<ms>                 names every call that takes longer
 //   ZARVO_STORM_AFTER_SHUTDOWN=<calls>    calls made after EngineShutdown (default: a twentieth
 //                                         of the storm's calls)
 //   ZARVO_STORM_ONLY=<file>               makes only the calls whose numbers the file lists (one
@@ -119,7 +120,18 @@ void InstallHandlers() {
 std::set<unsigned long long> g_only;
 bool g_replay = false;
 
+long long g_slowMs = 0;
+std::chrono::steady_clock::time_point g_callStart;
+
+// Names the previous call when it took longer than ZARVO_STORM_SLOW milliseconds.
+void ReportSlowCall() {
+  if (g_slowMs <= 0 || g_calls == 0 || !g_ring[(g_calls - 1) % kRing][0]) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_callStart).count();
+  if (ms > g_slowMs) std::printf("command storm: slow call (%lld ms): %s\n", static_cast<long long>(ms), g_ring[(g_calls - 1) % kRing]);
+}
+
 bool NoteCall(const char* name, const std::string& arguments) {
+  ReportSlowCall();
   const unsigned long long n = g_calls;
   if (g_replay && !g_only.count(n)) {
     g_ring[n % kRing][0] = '\0';
@@ -133,6 +145,7 @@ bool NoteCall(const char* name, const std::string& arguments) {
   }
   g_calls = n + 1;
   ::alarm(g_hangSeconds);
+  if (g_slowMs > 0) g_callStart = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -400,6 +413,7 @@ int main(int argc, char** argv) {
   g_seed = static_cast<uint64_t>(EnvNumber("ZARVO_STORM_SEED", argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 1));
   g_callCount = EnvNumber("ZARVO_STORM_CALLS", argc > 2 ? std::strtoll(argv[2], nullptr, 10) : 10000);
   g_hangSeconds = static_cast<unsigned>(EnvNumber("ZARVO_STORM_HANG", 60));
+  g_slowMs = EnvNumber("ZARVO_STORM_SLOW", 0);
   g_afterShutdown = EnvNumber("ZARVO_STORM_AFTER_SHUTDOWN", g_callCount / 20);
   if (const char* log = std::getenv("ZARVO_STORM_LOG"); log && *log)
     g_logFd = ::open(log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
