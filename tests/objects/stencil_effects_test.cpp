@@ -97,11 +97,22 @@ int Grey(uint32_t pixel) { return int(pixel & 0xFF); }
 
 // Light along (1, -1, 0): a point (x, y, z) throws its shadow on the ground at (x + y, 0, z).
 // The box spans x and z from -20 to 20 and y from 80 to 120, so its shadow covers x from 60 to
-// 140 and z from -20 to 20. Shadowed ground is 200 * (1 - 64 / 255) = 149.8.
-TEST_F(StencilTest, ABoxShadowDarkensExactlyTheGroundInsideItsOutline) {
+// 140 and z from -20 to 20. Shadowed ground is 200 * (1 - 64 / 255) = 149.8. Mode 0 builds the
+// volume on the processor, mode 1 has the shadow-volume effect extrude it: the same pixels.
+class BoxShadowTest : public StencilTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoxShadowTest, ABoxShadowDarkensExactlyTheGroundInsideItsOutline) {
   MakeGroundAndBox();
   SetLight(1, -1, 0);
-  SetObjectShadow(2);
+  SetObjectShadow(2, GetParam());
+  const objects::MeshRecord* volume = object(2)->frameList.at(0)->shadowMesh.get();
+  if (GetParam() == 1) {
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->effect, nullptr) << GetEffectErrors();
+    EXPECT_EQ(volume->effect->fileName, "stencilshadow.fx");
+  } else {
+    EXPECT_EQ(volume, nullptr);
+  }
   EXPECT_EQ(core().passData[0], 1);
   EXPECT_EQ(core().passCount, 1);
   for (const float eyeX : {0.0f, 70.0f}) {
@@ -137,9 +148,12 @@ TEST_F(StencilTest, ABoxShadowDarkensExactlyTheGroundInsideItsOutline) {
   // Without the caster the ground is even again.
   SetObjectShadowOff(2);
   EXPECT_EQ(core().passData[0], 0);
+  EXPECT_EQ(object(2)->frameList.at(0)->shadowMesh, nullptr);
   DrawAllPasses(0xFF000040u);
   EXPECT_TRUE(NearRgb(ReadPixel(320 + 100, 240), {200, 200, 200}, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(ByProcessorAndByEffect, BoxShadowTest, ::testing::Values(0, 1));
 
 // A mirror at (0, 0, 300) turned 45 degrees about y, seen straight down +z: a view ray at x
 // meets it at z = 300 - x and leaves along -x. A tall green box at x = -250 is reflected into
