@@ -340,16 +340,26 @@ bool cSpecialEffect::LoadEffectTexture(size_t number, TextureKind kind, const st
       ownTextures[number] = std::move(cube);
       return true;
     }
-    case TextureKind::Volume:
-      (void)height;
-      (void)depth;
-      return false;
+    case TextureKind::Volume: {
+      std::unique_ptr<gfx::VolumeTexture> volume;
+      // One level in the managed pool; sizes the effect leaves out are the file's.
+      if (!d || gfx::CreateVolumeTextureFromFileEx(d, path.c_str(), width ? width : gfx::D3DX_DEFAULT,
+                                                   height ? height : gfx::D3DX_DEFAULT,
+                                                   depth ? depth : gfx::D3DX_DEFAULT, 1, 0, gfx::FMT_UNKNOWN,
+                                                   gfx::D3DPOOL_MANAGED, gfx::D3DX_DEFAULT, gfx::D3DX_DEFAULT, 0,
+                                                   nullptr, &volume) != gfx::D3D_OK)
+        return false;
+      ownTextures[number] = std::move(volume);
+      return true;
+    }
   }
   return false;
 }
 
 void cSpecialEffect::ApplyEffectMesh(MeshRecord& mesh) {
   if (!ownMesh) return;
+  // The mesh's place in the shared buffers goes with its old vertices.
+  RemoveMeshFromBuffers(mesh);
   auto copy = CopyMesh(*ownMesh);
   copy->effect = mesh.effect;
   copy->effectShared = mesh.effectShared;

@@ -510,6 +510,71 @@ technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compil
   }
 }
 
+// A volume texture named by the effect is loaded from its DDS file (2 x 2 texels, 4 slices,
+// each slice one colour) and sampled in depth by x across a box 200 wide: x = -75, -25, 25, 75
+// reads depth 0.125, 0.375, 0.625, 0.875, the middle of slices 0 to 3.
+TEST_F(EffectTest, AVolumeTextureNamedByTheEffectIsSampledInDepth) {
+  const uint32_t slices[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+  // A DDS file as its published layout has it: magic, 124-byte header, pixels slice by slice.
+  std::vector<uint32_t> dds(32, 0);
+  dds[0] = 0x20534444u;                                   // "DDS "
+  dds[1] = 124;                                           // header size
+  dds[2] = 0x1u | 0x2u | 0x4u | 0x8u | 0x1000u | 0x800000u;  // caps, height, width, pitch, format, depth
+  dds[3] = 2, dds[4] = 2, dds[5] = 8, dds[6] = 4, dds[7] = 1;
+  dds[19] = 32, dds[20] = 0x41u, dds[22] = 32;            // pixel format: RGB with alpha, 32 bits
+  dds[23] = 0x00FF0000u, dds[24] = 0x0000FF00u, dds[25] = 0x000000FFu, dds[26] = 0xFF000000u;
+  dds[27] = 0x1000u | 0x8u;                               // texture, complex
+  dds[28] = 0x200000u;                                    // volume
+  for (const uint32_t colour : slices) dds.insert(dds.end(), 4, colour);
+  std::ofstream(folder_ / "layers.dds", std::ios::binary)
+      .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size() * 4));
+  const std::string file = WriteFile("layers.fx", R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+texture Layers < string ResourceName = "layers.dds"; string ResourceType = "volume"; >;
+sampler3D LayerSampler = sampler_state {
+  Texture = <Layers>; MinFilter = Point; MagFilter = Point; MipFilter = None; AddressW = Clamp;
+};
+struct Out { float4 position : POSITION; float depth : TEXCOORD0; };
+Out VS(float4 position : POSITION) {
+  Out o;
+  o.position = mul(position, Wvp);
+  o.depth = (position.x + 100) / 200;
+  return o;
+}
+float4 PS(float depth : TEXCOORD0) : COLOR { return tex3D(LayerSampler, float3(0.5, 0.5, depth)); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  UseOrthographicView();
+  CreateBoxObject(1, 200, 40, 40);
+  SetObjectPosition(1, 0, 0, 100);
+  ApplyEffectFileToObject(1, file.c_str(), 1);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  ASSERT_NE(EffectOf(1), nullptr);
+  EXPECT_EQ(EffectOf(1)->stageMask, 0u);
+  ASSERT_NE(EffectOf(1)->ownTextures.at(0), nullptr);
+  EXPECT_EQ(EffectOf(1)->ownTextures[0]->GetType(), gfx::D3DRTYPE_VOLUMETEXTURE);
+  DrawObjects();
+  const int xs[4] = {-75, -25, 25, 75};
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t v = slices[i];
+    EXPECT_TRUE(NearRgb(ReadPixel(320 + xs[i], 240), {int(v >> 16) & 255, int(v >> 8) & 255, int(v) & 255}, 0))
+        << xs[i];
+  }
+  // A volume file that is missing leaves the stage to the mesh.
+  const std::string missing = WriteFile("no_layers.fx", R"(
+texture Layers < string ResourceName = "no_such_layers.dds"; string ResourceType = "volume"; >;
+sampler3D LayerSampler = sampler_state { Texture = <Layers>; };
+float4x4 Wvp : WORLDVIEWPROJECTION;
+float4 VS(float4 position : POSITION) : POSITION { return mul(position, Wvp); }
+float4 PS() : COLOR { return tex3D(LayerSampler, float3(0.5, 0.5, 0.5)); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  CreateBoxObject(2, 10, 10, 10);
+  ApplyEffectFileToObject(2, missing.c_str(), 1);
+  ASSERT_NE(EffectOf(2), nullptr) << GetEffectErrors();
+  EXPECT_EQ(EffectOf(2)->stageMask, 1u);
+}
+
 // Effects are compiled once: a second effect from the same file compiles nothing.
 TEST_F(EffectTest, EachEffectIsCompiledOnce) {
   const std::string file = WriteFile("white.fx", kWhiteEffect);
