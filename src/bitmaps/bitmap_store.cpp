@@ -15,6 +15,7 @@
 #include "memoryblocks/conversion_hooks.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/texfile/texture_file.h"
+#include "zarvo/bitmaps.h"
 
 namespace zarvo::bitmaps {
 
@@ -242,6 +243,11 @@ void Register(ModuleHooks& hooks) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+}  // namespace zarvo::bitmaps
+
+namespace zarvo {
+using namespace bitmaps;
+
 void CreateBitmap(int bitmap, int width, int height) {
   BitmapState& s = State();
   if (bitmap < 1 || bitmap > kMaxBitmapId) return RaiseRuntimeError(kBitmapNumberIllegal);
@@ -339,7 +345,9 @@ void ResetScreenBitmap() {
   if (State().core) AddScreenEntry();
 }
 
-void UnsupportedBitmapCommand() { RaiseRuntimeError(kCommandNotSupported); }
+}  // namespace zarvo
+
+namespace zarvo::bitmaps {
 
 gfx::Surface* GetBitmapSurface(int bitmap) {
   const BitmapEntry* e = State().list.Find(bitmap);
@@ -359,3 +367,10 @@ uint32_t GetBitmapFormat() { return State().bitmapFormat; }
 int BitmapCount() { return int(State().list.Count()); }
 
 }  // namespace zarvo::bitmaps
+
+namespace zarvo {
+
+void SetBitmapPalette() { RaiseRuntimeError(kCommandNotSupported); }
+void GetBitmapPalette() { RaiseRuntimeError(kCommandNotSupported); }
+
+}  // namespace zarvo
