@@ -9,11 +9,10 @@
 #include "core/module_hooks.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "memoryblocks/module.h"
+#include "zarvo/memoryblocks.h"
 
 namespace zarvo::memblocks {
 namespace {
-
-
 
 constexpr int kMaxResourceId = 21999999;
 constexpr int kMaxImageId = 22000000;
@@ -217,6 +216,11 @@ void Register(ModuleHooks& hooks) {
 
 // --- Commands -----------------------------------------------------------------------------
 
+}  // namespace zarvo::memblocks
+
+namespace zarvo {
+using namespace memblocks;
+
 void MakeMemoryBlock(int block, int size) { CheckedMake(block, size); }
 
 void DeleteMemoryBlock(int block) {
@@ -231,7 +235,7 @@ int MemoryBlockExists(int block) {
   return S().table.pointers[block] != nullptr ? 1 : 0;
 }
 
-uint8_t* GetMemoryBlockPointer(int block) { return CheckedBlock(block); }
+void* GetMemoryBlockPointer(int block) { return CheckedBlock(block); }
 
 int GetMemoryBlockSize(int block) { return CheckedBlock(block) != nullptr ? S().table.sizes[block] : 0; }
 
@@ -312,8 +316,24 @@ void WriteMemoryBlockFloat(int block, int position, float value) {
   WriteMemoryBlockDword(block, position, bits);
 }
 
-int32_t ReadMemoryBlockFloat(int block, int position) {
+}  // namespace zarvo
+
+namespace zarvo::memblocks {
+
+int32_t ReadMemoryBlockFloatBits(int block, int position) {
   return static_cast<int32_t>(ReadMemoryBlockDword(block, position));
+}
+
+}  // namespace zarvo::memblocks
+
+namespace zarvo {
+using namespace memblocks;
+
+float ReadMemoryBlockFloat(int block, int position) {
+  const int32_t bits = ReadMemoryBlockFloatBits(block, position);
+  float value = 0.0f;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 void MakeMemoryBlockFromBitmap(int block, int bitmap) {
@@ -403,6 +423,10 @@ void MakeMeshFromMemoryBlock(int mesh, int block) {
 }
 
 void ChangeMeshFromMemoryBlock(int mesh, int block) { MakeMeshFromMemoryBlock(mesh, block); }
+
+}  // namespace zarvo
+
+namespace zarvo::memblocks {
 
 // --- Quiet interface ----------------------------------------------------------------------
 

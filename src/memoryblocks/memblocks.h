@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include "zarvo/memoryblocks.h"
 
 namespace zarvo::memblocks {
 
@@ -16,31 +17,7 @@ constexpr uint32_t kPixelHeaderSize = 12;
 constexpr uint32_t kSoundHeaderSize = 28;
 constexpr uint32_t kMeshHeaderSize = 12;
 
-// Commands.
-void MakeMemoryBlock(int block, int size);
-void DeleteMemoryBlock(int block);
-int MemoryBlockExists(int block);
-uint8_t* GetMemoryBlockPointer(int block);
-int GetMemoryBlockSize(int block);
-void CopyMemoryBlock(int fromBlock, int toBlock, int fromPosition, int toPosition, int count);
-void WriteMemoryBlockByte(int block, int position, int value);
-int ReadMemoryBlockByte(int block, int position);
-void WriteMemoryBlockWord(int block, int position, int value);
-int ReadMemoryBlockWord(int block, int position);
-void WriteMemoryBlockDword(int block, int position, uint32_t value);
-uint32_t ReadMemoryBlockDword(int block, int position);
-void WriteMemoryBlockFloat(int block, int position, float value);
-int32_t ReadMemoryBlockFloat(int block, int position);  // the float's bit pattern
-
-void MakeMemoryBlockFromBitmap(int block, int bitmap);
-void MakeBitmapFromMemoryBlock(int bitmap, int block);
-void MakeMemoryBlockFromImage(int block, int image);
-void MakeImageFromMemoryBlock(int image, int block);
-void MakeMemoryBlockFromSound(int block, int sound);
-void MakeSoundFromMemoryBlock(int sound, int block);
-void MakeMemoryBlockFromMesh(int block, int mesh);
-void MakeMeshFromMemoryBlock(int mesh, int block);
-void ChangeMeshFromMemoryBlock(int mesh, int block);
+int32_t ReadMemoryBlockFloatBits(int block, int position);  // the float's bit pattern
 
 // Quiet interface for other modules: IDs outside 1 to 257 are ignored, and nothing is reported
 // except by the checked make inside MakeBlockReturnPointer (5101, 5104, 5106).

@@ -13,10 +13,10 @@
 #include "core/media_file.h"
 #include "core/module_hooks.h"
 #include "music/module.h"
+#include "zarvo/music.h"
 
 namespace zarvo::music {
 namespace {
-
 
 constexpr std::size_t kAnswerBuffer = 256;
 
@@ -153,6 +153,11 @@ void Register(ModuleHooks& hooks) {
 }
 
 // --- Commands ------------------------------------------------------------------------------
+
+}  // namespace zarvo::music
+
+namespace zarvo {
+using namespace music;
 
 void LoadMusic(const char* file, int music) {
   if (!CheckId(music)) return;
@@ -303,6 +308,10 @@ int GetNumberOfCDTracks() {
   SendCd("status cdaudio number of tracks", answer, sizeof answer);
   return AnswerNumber(answer);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::music {
 
 void SetCdCommandSender(CdCommandSender sender) { S().sender = std::move(sender); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/media/cd_audio.h"
 #include "platform/media/graph.h"
+#include "zarvo/music.h"
 
 namespace zarvo::music {
 
@@ -27,25 +28,6 @@ struct MusicEntry {
   int32_t volume = 100;
   int32_t speed = 100;
 };
-
-// Commands (the public command layer forwards to these).
-void LoadMusic(const char* file, int music);
-void LoadCDMusic(int track, int music);
-void PlayMusic(int music);
-void LoopMusic(int music);
-void StopMusic(int music);
-void PauseMusic(int music);
-void ResumeMusic(int music);
-void DeleteMusic(int music);
-void SetMusicVolume(int music, int volume);
-void SetMusicSpeed(int music, int speed);
-int MusicExists(int music);
-int MusicPlaying(int music);
-int MusicLooping(int music);
-int MusicPaused(int music);
-int MusicVolume(int music);
-int MusicSpeed(int music);
-int GetNumberOfCDTracks();
 
 // Where the CD command strings go: the module's CD device unless a sender is set (tests put a
 // recorder in front of the device). An empty sender restores the device.

@@ -16,10 +16,10 @@
 #include "platform/audio/wave_file.h"
 #include "sound/module.h"
 #include "sound/sound_data.h"
+#include "zarvo/sound.h"
 
 namespace zarvo::sound {
 namespace {
-
 
 constexpr float kDegrees = 0.017453292f;
 // Smallest 3D move (in program units / 100) worth sending to the mixer.
@@ -273,6 +273,11 @@ void Register(ModuleHooks& hooks) {
 
 // --- Commands ------------------------------------------------------------------------------
 
+}  // namespace zarvo::sound
+
+namespace zarvo {
+using namespace sound;
+
 void LoadSound(const char* file, int sound) {
   if (S().device) LoadCore(file, sound, false, true);
 }
@@ -330,7 +335,13 @@ void PlaySound(int sound, int position) {
   e->paused = 0;
 }
 
-void LoopSound(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial, uint32_t initialPosition) {
+}  // namespace zarvo
+
+namespace zarvo::sound {
+namespace {
+
+// hasInitial: the cursor starts at initialPosition instead of 0.
+void StartLooping(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial, uint32_t initialPosition) {
   if (!S().device) return;
   SoundEntry* e = Existing(sound);
   if (!e || !e->buffer) return;
@@ -342,6 +353,24 @@ void LoopSound(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial,
   Rewind(*e);
   if (hasInitial) e->buffer->SetCurrentPosition(initialPosition);
   e->buffer->Play(audio::DSBPLAY_LOOPING);
+}
+
+}  // namespace
+}  // namespace zarvo::sound
+
+namespace zarvo {
+using namespace sound;
+
+void LoopSound(int sound) { StartLooping(sound, kNoLoopPoint, kNoLoopPoint, false, 0); }
+void LoopSound(int sound, int loopStart) {
+  StartLooping(sound, static_cast<uint32_t>(loopStart), kNoLoopPoint, false, 0);
+}
+void LoopSound(int sound, int loopStart, int loopEnd) {
+  StartLooping(sound, static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd), false, 0);
+}
+void LoopSound(int sound, int loopStart, int loopEnd, int initialPosition) {
+  StartLooping(sound, static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd), true,
+               static_cast<uint32_t>(initialPosition));
 }
 
 void StopSound(int sound) {
@@ -547,6 +576,10 @@ float ListenerAngleZ() { return S().device ? S().angleZ : 0; }
 float GetSoundPositionX(int sound) { return GetPositionQuery(sound, &SoundEntry::positionX, "GetSoundPositionX"); }
 float GetSoundPositionY(int sound) { return GetPositionQuery(sound, &SoundEntry::positionY, "GetSoundPositionY"); }
 float GetSoundPositionZ(int sound) { return GetPositionQuery(sound, &SoundEntry::positionZ, "GetSoundPositionZ"); }
+
+}  // namespace zarvo
+
+namespace zarvo::sound {
 
 audio::SoundDevice* Device() { return S().device.get(); }
 SoundEntry* FindSound(int sound) { return S().sounds.Find(sound); }

@@ -9,6 +9,7 @@
 #include "core/coredata.h"
 #include "platform/audio/capture.h"
 #include "platform/audio/mixer.h"
+#include "zarvo/sound.h"
 
 namespace zarvo::sound {
 
@@ -29,49 +30,6 @@ struct SoundEntry {
   float positionX = 0, positionY = 0, positionZ = 0;  // program units / 100
   float lastSentX = 0, lastSentY = 0, lastSentZ = 0;
 };
-
-// Commands (the public command layer forwards to these).
-void LoadSound(const char* file, int sound);
-void Load3DSound(const char* file, int sound);
-void CloneSound(int newSound, int existingSound);
-void DeleteSound(int sound);
-void PlaySound(int sound, int position);
-// hasInitial: the cursor starts at initialPosition instead of 0.
-void LoopSound(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial, uint32_t initialPosition);
-void StopSound(int sound);
-void PauseSound(int sound);
-void ResumeSound(int sound);
-void SetSoundVolume(int sound, int volume);
-void SetSoundPan(int sound, int pan);
-void SetSoundSpeed(int sound, int frequency);
-void RecordSound(int sound, int duration);
-void StopRecordingSound();
-void SaveSound(const char* file, int sound);
-void PositionSound(int sound, float x, float y, float z);
-void PositionListener(float x, float y, float z);
-void RotateListener(float x, float y, float z);
-void ScaleListener(float scale);
-
-int SoundExists(int sound);
-int SoundIs3D(int sound);
-int SoundPlaying(int sound);
-int SoundLooping(int sound);
-int SoundPaused(int sound);
-int SoundPan(int sound);
-int SoundSpeed(int sound);
-int SoundVolume(int sound);
-float SoundPositionX(int sound);
-float SoundPositionY(int sound);
-float SoundPositionZ(int sound);
-float ListenerPositionX();
-float ListenerPositionY();
-float ListenerPositionZ();
-float ListenerAngleX();
-float ListenerAngleY();
-float ListenerAngleZ();
-float GetSoundPositionX(int sound);
-float GetSoundPositionY(int sound);
-float GetSoundPositionZ(int sound);
 
 // For tests and the engine's own diagnostics: the device (null without sound), the entry of
 // a sound (null when missing), and the temporary file a recording of `sound` is kept in.

@@ -90,9 +90,9 @@ void BindDefaults() {
   if (!m.deviceAccessor) m.deviceAccessor = &display::GetDisplayDevice;
   ConsoleServices& sv = m.services;
   if (!sv.ClearScreenToColour) sv.ClearScreenToColour = &ClearScreenThroughDisplay;
-  if (!sv.CopyArea || sv.CopyArea == &drawing::CopyArea)
-    sv.CopyArea = drawing::IsRunning() ? &drawing::CopyArea : nullptr;
-  if (!sv.DrawBox || sv.DrawBox == &drawing::DrawBox) sv.DrawBox = drawing::IsRunning() ? &drawing::DrawBox : nullptr;
+  if (!sv.CopyArea || sv.CopyArea == &zarvo::CopyArea)
+    sv.CopyArea = drawing::IsRunning() ? &zarvo::CopyArea : nullptr;
+  if (!sv.DrawBox || sv.DrawBox == &zarvo::DrawBox) sv.DrawBox = drawing::IsRunning() ? &zarvo::DrawBox : nullptr;
   if (!sv.ClearTypedText) sv.ClearTypedText = &ClearTypedTextThroughCore;
   if (!sv.DisplayConstructed) sv.DisplayConstructed = &IsDisplayConstructed;
   if (!sv.DrawFrame) sv.DrawFrame = &DrawFrameThroughCore;

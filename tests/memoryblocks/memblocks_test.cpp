@@ -116,7 +116,7 @@ TEST_F(MemblocksTest, FloatReadsBackItsBitPattern) {
   WriteMemoryBlockFloat(4, 3, value);
   int32_t expected = 0;
   std::memcpy(&expected, &value, 4);
-  EXPECT_EQ(ReadMemoryBlockFloat(4, 3), expected);
+  EXPECT_EQ(ReadMemoryBlockFloatBits(4, 3), expected);
   EXPECT_EQ(ReadMemoryBlockDword(4, 3), static_cast<uint32_t>(expected));
 }
 

@@ -104,7 +104,7 @@ TEST_F(SoundTest, ArgumentErrors) {
       {"play position", [] { PlaySound(1, 22000001); }, 3000},
       {"play negative position", [] { PlaySound(1, -1); }, 3000},
       {"play last position", [] { PlaySound(1, 22000000); }, 0},
-      {"loop ID", [] { LoopSound(22000001, 0, 0, false, 0); }, 3001},
+      {"loop ID", [] { LoopSound(22000001, 0, 0); }, 3001},
       {"stop missing", [] { StopSound(2); }, 3004},
       {"pause missing", [] { PauseSound(2); }, 3004},
       {"resume missing", [] { ResumeSound(2); }, 3004},
@@ -165,7 +165,7 @@ TEST_F(SoundTest, PanAndSpeedReachTheMix) {
 
 TEST_F(SoundTest, LoopRangeHoldsAcrossUpdates) {
   LoadRamp(1);  // 16-bit mono, 20,000 bytes
-  LoopSound(1, 1000, 5000, false, 0);
+  LoopSound(1, 1000, 5000);
   EXPECT_EQ(SoundLooping(1), 1);
   EXPECT_EQ(SoundPlaying(1), 1);
   UpdateSounds();
@@ -182,11 +182,11 @@ TEST_F(SoundTest, LoopRangeHoldsAcrossUpdates) {
     last = cursor;
   }
   EXPECT_GE(wraps, 4);
-  LoopSound(1, 1000, 5000, true, 3000);
+  LoopSound(1, 1000, 5000, 3000);
   EXPECT_EQ(Cursor(1), 3000u);
 
   // Without a range the whole buffer loops.
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Mix(10000 + 40);
   UpdateSounds();
   EXPECT_EQ(Cursor(1), 80u);
@@ -195,7 +195,7 @@ TEST_F(SoundTest, LoopRangeHoldsAcrossUpdates) {
 
 TEST_F(SoundTest, PauseAndResume) {
   LoadRamp(1, 1000);
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Mix(300);
   PauseSound(1);
   EXPECT_EQ(SoundPaused(1), 1);
@@ -222,7 +222,7 @@ TEST_F(SoundTest, PauseAndResume) {
   UpdateSounds();
   EXPECT_EQ(SoundPlaying(1), 0);
 
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Mix(100);
   StopSound(1);
   EXPECT_EQ(SoundPlaying(1) + SoundLooping(1) + SoundPaused(1), 0);
@@ -232,7 +232,7 @@ TEST_F(SoundTest, PauseAndResume) {
 TEST_F(SoundTest, CloneAndDelete) {
   const auto samples = LoadRamp(1);
   SetSoundVolume(1, 50);
-  LoopSound(1, 100, 900, false, 0);
+  LoopSound(1, 100, 900);
   CloneSound(2, 1);
   ASSERT_EQ(TakeError(), 0);
   EXPECT_EQ(SoundExists(2), 1);
@@ -296,7 +296,7 @@ TEST_F(SoundTest, MemoryBlockHooks) {
   EXPECT_EQ(SoundExists(4), 1);
   EXPECT_EQ(FindSound(4)->buffer, nullptr);
   PlaySound(4, 0);
-  LoopSound(4, 0, 10, true, 4);
+  LoopSound(4, 0, 10, 4);
   SetSoundVolume(4, 20);
   SetSoundPan(4, 5);
   SetSoundSpeed(4, 8000);
@@ -315,23 +315,23 @@ TEST_F(SoundTest, RoundTripThroughAMemoryBlock) {
   memblocks::PassCoreData(&core_, 0);
   ASSERT_TRUE(memblocks::Constructor());
   const auto samples = LoadRamp(1, 300);
-  memblocks::MakeMemoryBlockFromSound(1, 1);
+  zarvo::MakeMemoryBlockFromSound(1, 1);
   EXPECT_EQ(TakeError(), 0);
-  EXPECT_EQ(memblocks::GetMemoryBlockSize(1), 28 + 600);
-  EXPECT_EQ(memblocks::ReadMemoryBlockDword(1, 8), 22050u);
-  memblocks::MakeSoundFromMemoryBlock(2, 1);
+  EXPECT_EQ(zarvo::GetMemoryBlockSize(1), 28 + 600);
+  EXPECT_EQ(zarvo::ReadMemoryBlockDword(1, 8), 22050u);
+  zarvo::MakeSoundFromMemoryBlock(2, 1);
   EXPECT_EQ(TakeError(), 0);
   PlaySound(2, 0);
   const auto out = Mix(300);
   for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i]);
-  memblocks::MakeMemoryBlockFromSound(2, 9);
+  zarvo::MakeMemoryBlockFromSound(2, 9);
   EXPECT_EQ(TakeError(), 3004);
   memblocks::Destructor();
 }
 
 TEST_F(SoundTest, RestartsCleanly) {
   LoadRamp(1);
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Destructor();
   ASSERT_TRUE(Constructor());
   EXPECT_EQ(SoundExists(1), 0);

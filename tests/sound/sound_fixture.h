@@ -64,9 +64,9 @@ class SoundTest : public ::testing::Test {
     const auto samples = Ramp(frames);
     const std::string path = Write("ramp" + std::to_string(id) + ".wav", Pcm16Wave(samples));
     if (is3D)
-      sound::Load3DSound(path.c_str(), id);
+      zarvo::Load3DSound(path.c_str(), id);
     else
-      sound::LoadSound(path.c_str(), id);
+      zarvo::LoadSound(path.c_str(), id);
     return samples;
   }
 
