@@ -13,6 +13,7 @@
 #include "core/media_file.h"
 #include "images/image_lookups.h"
 #include "objects/effect_objects.h"
+#include "objects/model_loading.h"
 #include "objects/module.h"
 #include "objects/object_errors.h"
 #include "platform/effects/effect.h"
@@ -146,7 +147,30 @@ bool LookUpEffectSemantic(std::string_view name, EffectSlot* slot) {
 
 EffectsState& Effects() { return State().effects; }
 
-void StartEffects() { Effects().stencil.timeStart = timing::TimeGetTime(); }
+namespace {
+
+// Model loading's hook: a mesh read from a file that names an effect gets it. Shared loads
+// reuse an effect table entry of that file; the scene universe loads one for each mesh.
+void LoadNamedMeshEffect(MeshRecord& mesh, bool shared) {
+  const std::string file = mesh.effectFileName;
+  if (file.empty()) return;
+  if (shared) {
+    SetMeshEffectFromFile(mesh, file.c_str());
+    return;
+  }
+  auto effect = std::make_shared<cExternalEffect>();
+  if (!effect->Load(file.c_str(), true, 0, false)) return;
+  effect->PrepareMesh(mesh);
+  AttachEffect(mesh, std::move(effect), false);
+}
+
+}  // namespace
+
+void StartEffects() {
+  Effects().stencil.timeStart = timing::TimeGetTime();
+  SetMeshEffectLoader(&LoadNamedMeshEffect);
+  SetEffectModelLoader(&LoadModelMesh);
+}
 
 void ResetEffects() {
   Effects().table.clear();
@@ -250,6 +274,8 @@ void cSpecialEffect::BindParameters(bool loadTextures, const std::string& folder
         slots_[int(slot)] = int(i);
     }
     if (!p.semantic.empty() && LookUpEffectSemantic(p.semantic, &slot)) slots_[int(slot)] = int(i);
+    // The record's flag: the effect keeps its matrices by columns.
+    if (p.columnMajor && p.IsMatrix()) transpose = true;
     if (p.type == effects::ValueType::String && effects::SameName(p.name, "XFile"))
       slots_[int(EffectSlot::XFile)] = int(i);
     if (!p.IsTexture()) continue;
@@ -315,15 +341,19 @@ uint32_t cSpecialEffect::Start(const MeshRecord& mesh, const Matrix& world) {
   const Matrix WV = mathx::MatrixMultiply(W, V), VP = mathx::MatrixMultiply(V, P);
   const Matrix WVP = mathx::MatrixMultiply(WV, P);
   const Matrix Wi = Inverse(W), Vi = Inverse(V), WVi = Inverse(WV);
-  auto matrix = [&](EffectSlot slot, const Matrix& m, bool plain) {
+  // A parameter of column class keeps its matrix by columns: the matrices are transposed
+  // before they go to its registers, so the "Transpose" entries go untransposed. The class is
+  // the parameter's own, so that an effect mixing both kinds gets each right.
+  auto matrix = [&](EffectSlot slot, const Matrix& m, bool transposeEntry) {
     const int p = slots_[int(slot)];
     if (p < 0) return;
     const effects::Parameter& param = e.Description().parameters[size_t(p)];
-    const Matrix& value = plain || !transpose ? m : Transposed(m);
+    const bool transposed = transposeEntry != param.columnMajor;
+    const Matrix value = transposed ? Transposed(m) : m;
     float values[16];
     size_t n = 0;
-    for (int r = 0; r < std::min(param.rows, 4); ++r)
-      for (int c = 0; c < std::min(param.columns, 4); ++c) values[n++] = value.m[r][c];
+    for (int r = 0; r < std::min(param.RegistersPerElement(), 4); ++r)
+      for (int c = 0; c < std::min(param.RegisterWidth(), 4); ++c) values[n++] = value.m[r][c];
     e.SetFloats(p, values, n);
   };
   matrix(EffectSlot::World, W, false);
@@ -335,14 +365,13 @@ uint32_t cSpecialEffect::Start(const MeshRecord& mesh, const Matrix& world) {
   matrix(EffectSlot::WorldInverse, Wi, false);
   matrix(EffectSlot::ViewInverse, Vi, false);
   matrix(EffectSlot::WorldViewInverse, WVi, false);
-  // With the transpose flag the "Transpose" entries are the untransposed matrices.
-  matrix(EffectSlot::WorldTranspose, transpose ? W : Transposed(W), true);
-  matrix(EffectSlot::ViewTranspose, transpose ? V : Transposed(V), true);
-  matrix(EffectSlot::ProjectionTranspose, transpose ? P : Transposed(P), true);
-  matrix(EffectSlot::ViewProjectionTranspose, transpose ? VP : Transposed(VP), true);
-  matrix(EffectSlot::WorldViewProjectionTranspose, transpose ? WVP : Transposed(WVP), true);
-  matrix(EffectSlot::WorldInverseTranspose, transpose ? Wi : Transposed(Wi), true);
-  matrix(EffectSlot::ViewInverseTranspose, transpose ? Vi : Transposed(Vi), true);
+  matrix(EffectSlot::WorldTranspose, W, true);
+  matrix(EffectSlot::ViewTranspose, V, true);
+  matrix(EffectSlot::ProjectionTranspose, P, true);
+  matrix(EffectSlot::ViewProjectionTranspose, VP, true);
+  matrix(EffectSlot::WorldViewProjectionTranspose, WVP, true);
+  matrix(EffectSlot::WorldInverseTranspose, Wi, true);
+  matrix(EffectSlot::ViewInverseTranspose, Vi, true);
 
   auto vector = [&](EffectSlot slot, float x, float y, float z, float w) {
     const int p = slots_[int(slot)];
@@ -387,9 +416,10 @@ uint32_t cSpecialEffect::Start(const MeshRecord& mesh, const Matrix& world) {
     values.reserve(count * 16);
     for (size_t b = 0; b < count; ++b) {
       const Matrix* frame = b < mesh.boneMatrices.size() ? mesh.boneMatrices[b] : nullptr;
-      const Matrix m = frame ? mathx::MatrixMultiply(mesh.bones[b].offset, *frame) : Identity();
-      for (int r = 0; r < std::min(param.rows, 4); ++r)
-        for (int c = 0; c < std::min(param.columns, 4); ++c) values.push_back(m.m[r][c]);
+      const Matrix bone = frame ? mathx::MatrixMultiply(mesh.bones[b].offset, *frame) : Identity();
+      const Matrix m = param.columnMajor ? Transposed(bone) : bone;
+      for (int r = 0; r < std::min(param.RegistersPerElement(), 4); ++r)
+        for (int c = 0; c < std::min(param.RegisterWidth(), 4); ++c) values.push_back(m.m[r][c]);
     }
     e.SetFloats(p, values.data(), values.size());
   }
@@ -426,7 +456,7 @@ bool SetMeshEffectFromFile(MeshRecord& mesh, const char* file) {
       return true;
     }
   auto effect = std::make_shared<cExternalEffect>();
-  if (!effect->Load(file, true, 0)) return false;
+  if (!effect->Load(file, true, 0, false)) return false;
   effect->PrepareMesh(mesh);
   AttachEffect(mesh, std::move(effect), false);
   return true;

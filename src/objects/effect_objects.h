@@ -62,7 +62,9 @@ class cSpecialEffect {
   // PrepareMesh: keep the mesh's own format, or add these components.
   bool useMeshFormat = false;
   bool addNormals = true, addTangents = false, addBinormals = false, addDiffuse = false, addTexCoords = true;
-  bool transpose = false;  // matrices are uploaded transposed
+  // Matrices are uploaded transposed: set when the effect declares its matrices column_major
+  // (each such parameter's registers then hold columns).
+  bool transpose = false;
   // Bit n: the effect found no texture of its own for its n-th texture parameter, so the mesh's
   // texture on stage n is bound instead.
   uint32_t stageMask = 0;

@@ -146,6 +146,27 @@ void BindMeshTextures(MeshRecord& mesh, const std::string& folder, int textureMo
 void SetMeshEffectLoader(MeshEffectLoader loader) { g_effectLoader = loader; }
 MeshEffectLoader GetMeshEffectLoader() { return g_effectLoader; }
 
+bool LoadModelMesh(const char* file, MeshRecord* into) {
+  if (!file || !*file || !into) return false;
+  const std::string found = FindFileIgnoringCase(file);
+  const ModelKind kind = ModelKindOf(found);
+  // Skins inside the file would need a folder of their own that outlives this load.
+  if (found.empty() || kind == ModelKind::None || kind == ModelKind::Mdl) return false;
+  std::unique_ptr<ObjectRecord> object = ReadModelObject(found, kind, nullptr);
+  if (!object) return false;
+  RebuildObjectLists(*object);
+  MeshRecord* first = object->meshList.empty() ? nullptr : object->meshList.front();
+  if (!first || first->vertexCount <= 0) return false;
+  BindMeshTextures(*first, found.substr(0, FilePartStart(found)), 0, 0);
+  // The mesh leaves its model behind: bones would name frames of an object that is gone.
+  std::unique_ptr<MeshRecord> mesh = CopyMesh(*first);
+  mesh->bones.clear();
+  if (mesh->savedVertexData.empty()) mesh->savedVertexData = mesh->vertexData;
+  ComputeMeshBounds(*mesh);
+  *into = std::move(*mesh);
+  return true;
+}
+
 namespace {
 
 // Skins kept inside the file (MDL) are written as pictures into a folder of their own, and

@@ -77,6 +77,10 @@ std::string FindFileIgnoringCase(const std::string& path);
 using MeshEffectLoader = void (*)(MeshRecord& mesh, bool shared);
 void SetMeshEffectLoader(MeshEffectLoader loader);
 MeshEffectLoader GetMeshEffectLoader();
+// The first mesh of a model file (any kind but MDL) read on its own, for an effect that names
+// its model: no object is made and nothing is shared with other loads. False when the file
+// cannot be read or holds no mesh.
+bool LoadModelMesh(const char* file, MeshRecord* into);
 
 // The scene universe: objects kept as one set, saved and loaded as a ".zvq" container.
 void UniverseForgetObject(int id);

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "images/image_lookups.h"
+#include "objects/effect_objects.h"
 #include "objects/model_loading.h"
 #include "objects/module.h"
 #include "objects/object_errors.h"
@@ -273,6 +274,9 @@ void CloneObject(int id, int sourceId, int shareAnimation) {
     }
     for (size_t g = 0; g < to.materialGroups.size() && g < from.materialGroups.size(); ++g)
       to.materialGroups[g].texture = from.materialGroups[g].texture;
+    // The stream names the effect file only; the copy draws through the source's own effect,
+    // with whatever textures and settings it was given.
+    if (from.effect) AttachEffect(to, from.effect, from.effectShared != 0);
   }
   if (shareAnimation) ShareAnimation(*object, source);
   object->lodDistance1 = source.lodDistance1;

@@ -103,6 +103,7 @@ TEST_F(EffectTest, SemanticsReceiveTheirValuesAndTheLaterParameterWins) {
   ASSERT_NE(e, nullptr);
   // Texture 0 is named but missing, texture 1 names nothing: both come from the mesh.
   EXPECT_EQ(e->stageMask, 0b11u);
+  EXPECT_FALSE(e->transpose);
   DrawObjects();
 
   // W: translation (3, 4, 200); V: identity; P: orthographic 640 x 480, depth 1..1000.
@@ -123,6 +124,50 @@ TEST_F(EffectTest, SemanticsReceiveTheirValuesAndTheLaterParameterWins) {
   EXPECT_EQ(Values(e, "Now"), std::vector<float>{before + 1500.0f});
   // The effect's pixel shader drew the box white.
   EXPECT_TRUE(NearRgb(ReadPixel(320 + 3, 240 - 4), {255, 255, 255}, 0));
+}
+
+// Matrices declared column_major are kept by columns: their registers get the transposed
+// matrices and the "Transpose" entries the untransposed ones, so that the shader sees the
+// values of the table either way. W is a translation by (3, 4, 200).
+TEST_F(EffectTest, ColumnMajorMatricesAreUploadedTransposed) {
+  const std::string file = WriteFile("columns.fx", R"(
+column_major float4x4 Wvp : WORLDVIEWPROJECTION;
+column_major float4x4 WorldT : WorldTranspose;
+float4x4 World : World;
+column_major float2x3 Initial = {1, 2, 3, 4, 5, 6};
+struct Out { float4 position : POSITION; float4 colour : COLOR0; };
+Out VS(float4 position : POSITION) {
+  Out o;
+  o.position = mul(position, Wvp);
+  o.colour = float4(WorldT[0][3] / 10, WorldT[1][3] / 10, World[3][0] / 5, 1) + 0 * Initial[1][2];
+  return o;
+}
+float4 PS(float4 colour : COLOR0) : COLOR { return colour; }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  UseOrthographicView();
+  CreateBoxObject(1, 10, 10, 10);
+  SetObjectPosition(1, 3, 4, 200);
+  ApplyEffectFileToObject(1, file.c_str(), 0);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  objects::cSpecialEffect* e = EffectOf(1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->transpose);
+  DrawObjects();
+  const float sx = 2.0f / 640.0f, sy = 2.0f / 480.0f, sz = 1.0f / 999.0f, tz = -1.0f / 999.0f;
+  // The registers hold the columns of W x V x P.
+  const std::vector<float> columns = {sx, 0, 0, 3 * sx, 0, sy, 0, 4 * sy, 0, 0, sz, 200 * sz + tz, 0, 0, 0, 1};
+  const std::vector<float> got = Values(e, "Wvp");
+  ASSERT_EQ(got.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[size_t(i)], columns[size_t(i)], 1e-6f) << "element " << i;
+  const std::vector<float> world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 200, 1};
+  EXPECT_EQ(Values(e, "WorldT"), world);
+  EXPECT_EQ(Values(e, "World"), world);
+  EXPECT_EQ(Values(e, "Initial"), (std::vector<float>{1, 4, 2, 5, 3, 6}));
+  // The shader placed the box by W x V x P and read W's transpose and W itself:
+  // (3 / 10, 4 / 10, 3 / 5) of full scale.
+  EXPECT_TRUE(NearRgb(ReadPixel(320 + 3, 240 - 4), {77, 102, 153}, 1));
+  EXPECT_TRUE(NearRgb(ReadPixel(320 + 3 + 8, 240 - 4), {0, 0, 0}, 0));
 }
 
 TEST_F(EffectTest, EffectTableErrors) {
@@ -312,6 +357,99 @@ technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compil
   EXPECT_EQ(EffectOf(1)->stageMask, 1u);
   DrawObjects();
   EXPECT_TRUE(NearRgb(ReadPixel(320, 240), {0xE0, 0xC0, 0x20}, 0));
+}
+
+// A mesh keeps its effect through a clone and through its object file: the clone draws
+// through the source's own effect, the loaded object loads the effect the file names, and a
+// file naming an effect of the effect table shares that entry.
+TEST_F(EffectTest, ClonesAndObjectFilesKeepTheirEffect) {
+  const std::string file = WriteFile("white.fx", kWhiteEffect);
+  UseOrthographicView();
+  MakeSolidImage(20, 4, 4, 0xFF0000FFu);
+  CreateBoxObject(1, 20, 20, 20);
+  SetObjectPosition(1, 0, 0, 100);
+  TextureObject(1, 20);
+  SetObjectLighting(1, 0);
+  ApplyEffectFileToObject(1, file.c_str(), 0);
+  ASSERT_NE(EffectOf(1), nullptr) << GetEffectErrors();
+  CloneObject(2, 1, 0);
+  SetObjectPosition(2, 60, 0, 100);
+  const std::string saved = (folder_ / "white_box.zvm").string();
+  SaveObject(saved.c_str(), 1);
+  LoadObject(saved.c_str(), 3);
+  ASSERT_EQ(errorCode(), 0);
+  SetObjectPosition(3, -60, 0, 100);
+  // Without the effect the boxes would show their blue texture.
+  CreateBoxObject(4, 20, 20, 20);
+  SetObjectPosition(4, 0, 60, 100);
+  TextureObject(4, 20);
+  SetObjectLighting(4, 0);
+  EXPECT_EQ(EffectOf(2), EffectOf(1));
+  ASSERT_NE(EffectOf(3), nullptr);
+  EXPECT_NE(EffectOf(3), EffectOf(1));
+  EXPECT_EQ(firstMesh(3).effectFileName, file);
+  DrawObjects();
+  for (const int x : {0, 60, -60}) EXPECT_TRUE(NearRgb(ReadPixel(320 + x, 240), {255, 255, 255}, 0)) << x;
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240 - 60), {0, 0, 255}, 1));
+
+  // An effect of the table with the file's effect name is shared, not loaded again.
+  const std::string tableFile = WriteFile("table_white.fx", kWhiteEffect);
+  LoadEffect(tableFile.c_str(), 7, 0);
+  SetObjectEffect(4, 7);
+  const std::string tableSaved = (folder_ / "table_box.zvm").string();
+  SaveObject(tableSaved.c_str(), 4);
+  LoadObject(tableSaved.c_str(), 5);
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(EffectOf(5), objects::Effects().table.at(7).get());
+  EXPECT_EQ(firstMesh(5).effectShared, 1);
+  // A file whose effect cannot be loaded still gives a drawable object that keeps the name.
+  fs::remove(file);
+  LoadObject(saved.c_str(), 6);
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(EffectOf(6), nullptr);
+  EXPECT_EQ(firstMesh(6).effectFileName, file);
+  SetObjectPosition(6, 0, -60, 100);
+  TextureObject(6, 20);
+  SetObjectLighting(6, 0);
+  DrawObjects();
+  EXPECT_TRUE(NearRgb(ReadPixel(320, 240 + 60), {0, 0, 255}, 1));
+}
+
+// An effect that names its own model in an "XFile" parameter gives the object that model's
+// mesh: a square of 80 x 80 in place of the pyramid of size 1 made for the effect.
+TEST_F(EffectTest, AnEffectsXFileParameterGivesTheObjectItsMesh) {
+  WriteFile("square.x", R"(xof 0303txt 0032
+Mesh Square {
+ 4; -40;40;0;, 40;40;0;, 40;-40;0;, -40;-40;0;;
+ 1; 4;0,1,2,3;;
+ MeshNormals { 1; 0;0;-1;; 1; 4;0,0,0,0;; }
+}
+)");
+  const std::string file = WriteFile("with_model.fx", std::string(R"(
+string XFile = "square.x";
+)") + kWhiteEffect);
+  UseOrthographicView();
+  ApplyEffectFileToObject(1, file.c_str(), 0);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  ASSERT_NE(EffectOf(1), nullptr);
+  ASSERT_NE(EffectOf(1)->ownMesh, nullptr);
+  EXPECT_EQ(firstMesh(1).vertexCount, 4);
+  SetObjectPosition(1, 0, 0, 100);
+  DrawObjects();
+  struct Case {
+    int x, y, grey;
+  };
+  const Case cases[] = {{0, 0, 255}, {35, 35, 255}, {-35, -35, 255}, {45, 0, 0}, {0, -45, 0}};
+  for (const Case& c : cases)
+    EXPECT_TRUE(NearRgb(ReadPixel(320 + c.x, 240 - c.y), {c.grey, c.grey, c.grey}, 0)) << c.x << ", " << c.y;
+  // A model that cannot be read leaves the object's own mesh in place.
+  const std::string broken = WriteFile("broken_model.fx", std::string("string XFile = \"missing.x\";\n") + kWhiteEffect);
+  CreateBoxObject(2, 10, 10, 10);
+  ApplyEffectFileToObject(2, broken.c_str(), 0);
+  EXPECT_EQ(errorCode(), 0);
+  ASSERT_NE(EffectOf(2), nullptr);
+  EXPECT_EQ(EffectOf(2)->ownMesh, nullptr);
+  EXPECT_EQ(firstMesh(2).vertexCount, 24);
 }
 
 // Effects are compiled once: a second effect from the same file compiles nothing.

@@ -27,7 +27,19 @@ Effect::Effect(gfx::Device* device, EffectDescription description)
   for (size_t i = 0; i < description_.parameters.size(); ++i) {
     const Parameter& p = description_.parameters[i];
     if (p.IsTexture()) ++textures;
-    if (p.IsNumeric() && !p.defaults.empty()) SetFloats(int(i), p.defaults.data(), p.defaults.size());
+    if (!p.IsNumeric() || p.defaults.empty()) continue;
+    if (!p.columnMajor) {
+      SetFloats(int(i), p.defaults.data(), p.defaults.size());
+      continue;
+    }
+    // An initialiser lists rows whatever the layout: a column-major matrix stores its columns.
+    std::vector<float> columns(p.defaults.size(), 0.0f);
+    const size_t size = size_t(p.rows * p.columns);
+    for (size_t k = 0; k < p.defaults.size(); ++k) {
+      const size_t element = k / size, r = k % size / size_t(p.columns), c = k % size_t(p.columns);
+      if (element * size + c * size_t(p.rows) + r < columns.size()) columns[element * size + c * size_t(p.rows) + r] = p.defaults[k];
+    }
+    SetFloats(int(i), columns.data(), columns.size());
   }
   textures_.assign(size_t(textures), nullptr);
 }
@@ -150,7 +162,7 @@ void Effect::SetFloats(int parameter, const float* values, size_t count) {
   if (parameter < 0 || size_t(parameter) >= description_.parameters.size() || !values) return;
   const Parameter& p = description_.parameters[size_t(parameter)];
   if (!p.IsNumeric()) return;
-  const size_t perRow = size_t(p.columns);
+  const size_t perRow = size_t(p.RegisterWidth());
   const size_t rows = size_t(p.registerCount);
   count = std::min(count, rows * perRow);
   for (size_t i = 0; i < count; ++i) {
@@ -163,7 +175,7 @@ size_t Effect::GetFloats(int parameter, float* values, size_t count) const {
   if (parameter < 0 || size_t(parameter) >= description_.parameters.size() || !values) return 0;
   const Parameter& p = description_.parameters[size_t(parameter)];
   if (!p.IsNumeric()) return 0;
-  const size_t perRow = size_t(p.columns);
+  const size_t perRow = size_t(p.RegisterWidth());
   count = std::min(count, size_t(p.registerCount) * perRow);
   for (size_t i = 0; i < count; ++i)
     values[i] = constants_[(size_t(p.firstRegister) + i / perRow) * 4 + i % perRow];

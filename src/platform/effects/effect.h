@@ -36,8 +36,9 @@ class Effect {
   int TechniqueIndex() const { return technique_; }
   uint32_t PassCount() const { return uint32_t(passes_.size()); }
 
-  // Sets a numeric parameter from floats in its declared order (a matrix row after row, an
-  // array element after element); extra values are ignored, missing ones left as they were.
+  // Sets a numeric parameter's registers from floats in order (a matrix row after row, or
+  // column after column when it is declared column_major; an array element after element);
+  // extra values are ignored, missing ones left as they were.
   void SetFloats(int parameter, const float* values, size_t count);
   // Reads them back (for tests); returns how many were written.
   size_t GetFloats(int parameter, float* values, size_t count) const;

@@ -462,9 +462,10 @@ class Parser {
 
   void Declaration() {
     const size_t start = pos_;
-    bool isStatic = false;
+    bool isStatic = false, columnMajor = false;
     while (Peek().kind == Kind::Ident && IsModifier(Peek().text)) {
       if (Peek().text == "static") isStatic = true;
+      if (Peek().text == "column_major") columnMajor = true;
       Next();
     }
     const int typeLine = Peek().line;
@@ -519,7 +520,7 @@ class Parser {
     }
     if (!numeric && !object) Fail(typeLine, "parameters of type '" + typeName + "' are not supported");
     while (true) {
-      Variable(typeName, numeric, object);
+      Variable(typeName, numeric, object, columnMajor);
       if (IsPunct(',')) {
         Next();
         continue;
@@ -530,12 +531,13 @@ class Parser {
   }
 
   void Variable(const std::string& typeName, const std::optional<TypeInfo>& numeric,
-                const std::optional<ValueType>& object) {
+                const std::optional<ValueType>& object, bool columnMajor) {
     Parameter p;
     const int line = Peek().line;
     p.name = ExpectIdent("a name");
     if (numeric) p.type = numeric->type, p.rows = numeric->rows, p.columns = numeric->columns;
     else p.type = *object;
+    p.columnMajor = columnMajor && p.rows > 1;
     if (IsPunct('[')) {
       Next();
       const Token& n = Next();
@@ -611,7 +613,7 @@ class Parser {
     int textures = 0;
     for (Parameter& p : out_.parameters) {
       if (p.IsNumeric()) {
-        const int perElement = p.rows;
+        const int perElement = p.RegistersPerElement();
         p.registerCount = perElement * std::max(p.elements, 1);
         p.firstRegister = next;
         next += p.registerCount;
@@ -786,7 +788,7 @@ std::string StageSource(const EffectDescription& effect, bool vertexStage) {
     if (!any) s += std::string("cbuffer ZarvoEffectConstants : register(") + (vertexStage ? "b1" : "b2") + ") {\n";
     any = true;
     s += "  ";
-    if (p.rows > 1) s += "row_major ";
+    if (p.rows > 1) s += p.columnMajor ? "column_major " : "row_major ";
     s += ComponentName(p.type);
     if (p.rows > 1) s += std::to_string(p.rows) + "x" + std::to_string(p.columns);
     else if (p.columns > 1) s += std::to_string(p.columns);

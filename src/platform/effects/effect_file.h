@@ -6,7 +6,8 @@
 // Conventions the rest of the engine relies on:
 // - every numeric parameter that is not static gets constant registers of its own, in
 //   declaration order, one register per matrix row (matrices are laid out row-major) or per
-//   scalar or vector, per array element; both shader stages see the same registers;
+//   scalar or vector, per array element; a matrix declared column_major takes one register
+//   per column instead; both shader stages see the same registers;
 // - the n-th texture parameter is sampled on texture stage n (so a mesh's texture slot for
 //   stage n fills it), samplers follow the texture they name.
 #pragma once
@@ -41,6 +42,11 @@ struct Parameter {
   int firstRegister = -1;  // numeric parameters
   int registerCount = 0;
   int textureIndex = -1;   // texture parameters: their number among the texture parameters
+  bool columnMajor = false;  // a matrix declared column_major: its registers hold its columns
+
+  // Registers one element takes, and the values each of them holds.
+  int RegistersPerElement() const { return columnMajor ? columns : rows; }
+  int RegisterWidth() const { return columnMajor ? rows : columns; }
 
   bool IsTexture() const { return type >= ValueType::Texture && type <= ValueType::TextureCube; }
   bool IsNumeric() const { return type == ValueType::Bool || type == ValueType::Int || type == ValueType::Float; }
