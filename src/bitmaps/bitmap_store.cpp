@@ -104,8 +104,7 @@ int CurrentId() {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Shared helpers
+// ---- Shared helpers ----------------------------------------------------------------------
 
 BitmapState& State() {
   static BitmapState state;
@@ -196,11 +195,10 @@ void ReleaseBitmap(int bitmap) {
   s.list.Remove(bitmap);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Entry points
+// ---- Entry points ------------------------------------------------------------------------
 
 bool Constructor() {
-  memblocks::SetBitmapConversionHooks(&GetBitmapData, &SetBitmapData);
+  memoryblocks::SetBitmapConversionHooks(&GetBitmapData, &SetBitmapData);
   return true;
 }
 
@@ -210,7 +208,7 @@ void Destructor() {
   s.core = nullptr;
   s.bitmapFormat = gfx::FMT_X8R8G8B8;
   s.bitmapDepth = s.pixelSize = 0;
-  memblocks::SetBitmapConversionHooks(nullptr, nullptr);
+  memoryblocks::SetBitmapConversionHooks(nullptr, nullptr);
 }
 
 void PassCoreData(CoreData* core, int) {
@@ -240,8 +238,7 @@ void Register(ModuleHooks& hooks) {
   m.RefreshD3D = &RefreshD3D;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Commands
+// ---- Commands ----------------------------------------------------------------------------
 
 }  // namespace zarvo::bitmaps
 

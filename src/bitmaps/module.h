@@ -27,7 +27,7 @@ void RefreshD3D(int mode);
 void Register(ModuleHooks& hooks);
 
 // Memory-block conversion hooks: pixel rows of a bitmap, and a bitmap made from them.
-void GetBitmapData(int bitmap, memblocks::PixelData* pixels, int take);
+void GetBitmapData(int bitmap, memoryblocks::PixelData* pixels, int take);
 void SetBitmapData(int bitmap, uint32_t width, uint32_t height, uint32_t depth, const uint8_t* data, uint32_t size);
 
 // For tests and diagnostics: a bitmap's colour surface (the back buffer for 0) and depth

@@ -39,10 +39,10 @@ void FailSetup(InputState& s, const char* message) {
 
 InputState* State() { return Holder().get(); }
 
-SDL_Window* TargetWindow() {
+window::Window* TargetWindow() {
   InputState* s = State();
-  if (!s || !s->core || !s->core->mainWindow) return nullptr;
-  return window::NativeWindow(s->core->mainWindow);
+  if (!s || !s->core) return nullptr;
+  return s->core->mainWindow;
 }
 
 bool Constructor() {
@@ -70,7 +70,7 @@ void PassCoreData(CoreData* core, int) {
   ReleaseDevices(*s);
   if (!s->system) return;
 
-  SDL_Window* target = TargetWindow();
+  window::Window* target = TargetWindow();
   if (!target) return FailSetup(*s, "Failed to set cooperative level for keyboard in input library");
   if (!inputdev::AcquireKeyboard(target)) return FailSetup(*s, "Unable to access keyboard for input library");
   s->keyboard = true;

@@ -1,4 +1,3 @@
-#include "memoryblocks/memblocks.h"
 
 #include <array>
 #include <cstdlib>
@@ -11,7 +10,7 @@
 #include "memoryblocks/module.h"
 #include "zarvo/memoryblocks.h"
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 namespace {
 
 constexpr int kMaxResourceId = 21999999;
@@ -216,10 +215,10 @@ void Register(ModuleHooks& hooks) {
 
 // --- Commands -----------------------------------------------------------------------------
 
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks
 
 namespace zarvo {
-using namespace memblocks;
+using namespace memoryblocks;
 
 void MakeMemoryBlock(int block, int size) { CheckedMake(block, size); }
 
@@ -318,16 +317,16 @@ void WriteMemoryBlockFloat(int block, int position, float value) {
 
 }  // namespace zarvo
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 
 int32_t ReadMemoryBlockFloatBits(int block, int position) {
   return static_cast<int32_t>(ReadMemoryBlockDword(block, position));
 }
 
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks
 
 namespace zarvo {
-using namespace memblocks;
+using namespace memoryblocks;
 
 float ReadMemoryBlockFloat(int block, int position) {
   const int32_t bits = ReadMemoryBlockFloatBits(block, position);
@@ -426,7 +425,7 @@ void ChangeMeshFromMemoryBlock(int mesh, int block) { MakeMeshFromMemoryBlock(me
 
 }  // namespace zarvo
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 
 // --- Quiet interface ----------------------------------------------------------------------
 
@@ -459,4 +458,4 @@ BlockServices GetBlockServices() {
   return services;
 }
 
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks

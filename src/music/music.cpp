@@ -1,4 +1,3 @@
-#include "music/music.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,3 @@
-#include "sound/sounds.h"
 
 #include <cctype>
 #include <cmath>
@@ -201,7 +200,7 @@ int FlagQuery(int id, Fn&& fn) {
 
 bool Constructor() {
   SoundState& s = S();
-  memblocks::SetSoundConversionHooks(&GetSoundData, &SetSoundData);
+  memoryblocks::SetSoundConversionHooks(&GetSoundData, &SetSoundData);
   s.device = audio::SoundDevice::Create();
   if (!s.device) return true;  // the module runs silent without a device
   if (!audio::Succeeded(s.device->SetCooperativeLevel(audio::DSSCL_PRIORITY)) ||
@@ -234,7 +233,7 @@ void Destructor() {
   s.listenerX = s.listenerY = s.listenerZ = 0;
   s.angleX = s.angleY = s.angleZ = 0;
   s.updateCount = 0;
-  memblocks::SetSoundConversionHooks(nullptr, nullptr);
+  memoryblocks::SetSoundConversionHooks(nullptr, nullptr);
 }
 
 void PassCoreData(CoreData* core, int) { S().core = core; }
@@ -587,7 +586,7 @@ std::string RecordingFile(int sound) { return TempRecordingPath(sound); }
 
 // --- Memory-block hooks --------------------------------------------------------------------
 
-void GetSoundData(int sound, memblocks::SoundData* out, int take) {
+void GetSoundData(int sound, memoryblocks::SoundData* out, int take) {
   if (!out) return;
   SoundState& s = S();
   if (take == 0) {
@@ -610,7 +609,7 @@ void GetSoundData(int sound, memblocks::SoundData* out, int take) {
   out->size = static_cast<uint32_t>(s.handedOut.back().size());
 }
 
-void SetSoundData(int sound, const memblocks::WaveFormat& format, const uint8_t* samples, uint32_t size) {
+void SetSoundData(int sound, const memoryblocks::WaveFormat& format, const uint8_t* samples, uint32_t size) {
   SoundState& s = S();
   if (!s.device || sound < 1 || sound > kMaxSoundId) return;
   RemoveSound(sound);

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/coredata.h"
+#include "common/returned_text.h"
 #include "platform/window/window.h"
 #include "text/text_state.h"
+#include "zarvo/text.h"
 
 namespace zarvo::text {
 namespace {
@@ -80,6 +82,11 @@ bool DisplayConstructed() {
 
 }  // namespace
 
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
 void DrawTextAt(int x, int y, const char* text) {
   TextState* s = State();
   if (!s) return;
@@ -93,6 +100,10 @@ void DrawCentredText(int x, int y, const char* text) {
   TrackInkColours(*s);
   RenderTextString(*s, x - MeasureTextWidth(text) / 2, y, text);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::text {
 
 void PrintAtCursor(const char* text, bool lineFeed) {
   CoreData* core = Core();
@@ -117,6 +128,11 @@ void PrintAtCursor(const char* text, bool lineFeed) {
   }
 }
 
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
 void ClearConsole() {
   const ConsoleServices& sv = Services();
   if (sv.ClearScreenToColour) sv.ClearScreenToColour(0xFF000000);
@@ -131,18 +147,19 @@ void SetPrintCursor(int x, int y) {
 }
 
 void PrintInteger(int64_t value, bool lineFeed) { PrintAtCursor(FormatInteger(value).c_str(), lineFeed); }
-void PrintFloat(double value, bool lineFeed) { PrintAtCursor(FormatFloat(value).c_str(), lineFeed); }
+void PrintFloat(float value, bool lineFeed) { PrintAtCursor(FormatFloat(value).c_str(), lineFeed); }
 void PrintText(const char* text, bool lineFeed) { PrintAtCursor(text, lineFeed); }
 void PrintNewLine() { PrintAtCursor("", true); }
 
-std::string ReadLine() {
+const char* ReadLine() {
+  static ReturnedText returned;
   CoreData* core = Core();
-  if (!core || !State()) return std::string();
+  if (!core || !State()) return returned.Keep(std::string());
   const ConsoleServices& sv = Services();
   if (sv.ClearTypedText) sv.ClearTypedText();
   int (*pump)() = sv.ProcessMessagesAndUpdate ? sv.ProcessMessagesAndUpdate : core->ProcessMessages;
   // Without a message pump no character can ever arrive.
-  if (!pump) return std::string();
+  if (!pump) return returned.Keep(std::string());
   const int startX = core->textCursorX, startY = core->textCursorY;
   size_t consumed = core->typedText ? std::strlen(core->typedText) : 0;
   std::string line;
@@ -174,7 +191,7 @@ std::string ReadLine() {
   }
   core->textCursorX = 0;
   core->textCursorY = startY + SpaceHeight();
-  return line;
+  return returned.Keep(line);
 }
 
-}  // namespace zarvo::text
+}  // namespace zarvo

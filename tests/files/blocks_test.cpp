@@ -152,7 +152,7 @@ TEST_F(FilesTest, MemoryBlockTransfersAndTheirCodes) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CodeOf(c.run), c.code);
   }
-  EXPECT_EQ(memblocks::BlockPointer(10), nullptr);
+  EXPECT_EQ(memoryblocks::BlockPointer(10), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <functional>
 
-#include "memoryblocks/memblocks.h"
 #include "memoryblocks/module.h"
 #include "platform/window/window.h"
 #include "sound/sound_data.h"
@@ -265,7 +264,7 @@ TEST_F(SoundTest, CloneAndDelete) {
 
 TEST_F(SoundTest, MemoryBlockHooks) {
   const auto samples = LoadRamp(1, 500);
-  memblocks::SoundData data;
+  memoryblocks::SoundData data;
   GetSoundData(1, &data, 1);
   ASSERT_NE(data.data, nullptr);
   EXPECT_EQ(data.size, 1000u);
@@ -276,11 +275,11 @@ TEST_F(SoundTest, MemoryBlockHooks) {
   EXPECT_EQ(data.format.blockAlign, 2u);
   EXPECT_EQ(data.format.bitsPerSample, 16u);
   EXPECT_EQ(std::vector<uint8_t>(data.data, data.data + data.size), Pcm16(samples));
-  const memblocks::WaveFormat format = data.format;
+  const memoryblocks::WaveFormat format = data.format;
   SetSoundData(4, format, data.data, data.size);
   GetSoundData(1, &data, 0);
   EXPECT_EQ(data.data, nullptr);
-  memblocks::SoundData none;
+  memoryblocks::SoundData none;
   GetSoundData(9, &none, 1);
   EXPECT_EQ(none.data, nullptr);
 
@@ -290,7 +289,7 @@ TEST_F(SoundTest, MemoryBlockHooks) {
   EXPECT_EQ(Mix(3)[4], samples[2]);
 
   // Data the loader refuses still leaves an entry, without a buffer; commands on it are harmless.
-  memblocks::WaveFormat bad = format;
+  memoryblocks::WaveFormat bad = format;
   bad.channels = 0;
   SetSoundData(4, bad, data.data, 0);
   EXPECT_EQ(SoundExists(4), 1);
@@ -312,8 +311,8 @@ TEST_F(SoundTest, MemoryBlockHooks) {
 
 TEST_F(SoundTest, RoundTripThroughAMemoryBlock) {
   zarvo::SetErrorHandler(&errors_);
-  memblocks::PassCoreData(&core_, 0);
-  ASSERT_TRUE(memblocks::Constructor());
+  memoryblocks::PassCoreData(&core_, 0);
+  ASSERT_TRUE(memoryblocks::Constructor());
   const auto samples = LoadRamp(1, 300);
   zarvo::MakeMemoryBlockFromSound(1, 1);
   EXPECT_EQ(TakeError(), 0);
@@ -326,7 +325,7 @@ TEST_F(SoundTest, RoundTripThroughAMemoryBlock) {
   for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i]);
   zarvo::MakeMemoryBlockFromSound(2, 9);
   EXPECT_EQ(TakeError(), 3004);
-  memblocks::Destructor();
+  memoryblocks::Destructor();
 }
 
 TEST_F(SoundTest, RestartsCleanly) {

@@ -15,7 +15,6 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/wave_samples.h"
 #include "sound/module.h"
-#include "sound/sounds.h"
 
 namespace zarvo::sound::testing {
 
