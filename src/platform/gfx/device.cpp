@@ -742,6 +742,45 @@ HRESULT Device::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage
   return D3D_OK;
 }
 
+HRESULT Device::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                                    Format format, Pool pool, std::unique_ptr<VolumeTexture>* texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  texture->reset();
+  if (width == 0 || height == 0 || depth == 0 || width > kMaxVolumeExtent || height > kMaxVolumeExtent ||
+      depth > kMaxVolumeExtent || pool > D3DPOOL_SCRATCH)
+    return D3DERR_INVALIDCALL;
+  uint32_t maxLevels = 1;
+  while ((std::max({width, height, depth}) >> maxLevels) > 0) ++maxLevels;
+  if (levels == 0) levels = maxLevels;
+  if (levels > maxLevels || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))) return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  const bool gl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
+  if (IsCompressed(format) ||
+      (gl ? !Direct3D::IsTextureFormat(format) : (BitsPerPixel(format) == 0 || IsDepthFormat(format))))
+    return D3DERR_INVALIDCALL;
+  size_t total = 0;
+  for (uint32_t i = 0; i < levels; ++i)
+    total += LevelByteSize(format, std::max(1u, width >> i), std::max(1u, height >> i)) * std::max(1u, depth >> i);
+  if (total > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
+  if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
+  std::unique_ptr<VolumeTexture> t;
+  try {
+    t.reset(new VolumeTexture(this, width, height, depth, levels, usage, format, pool));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (gl) {
+    t->glTexture_ = CreateGlVolumeTexture(format, width, height, depth, levels);
+    if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
+    if (pool == D3DPOOL_MANAGED) {
+      for (auto& volume : t->volumes_) volume->dirty_ = true;
+      t->dirty_ = true;
+    }
+  }
+  *texture = std::move(t);
+  return D3D_OK;
+}
+
 namespace {
 HRESULT CheckSurfaceSize(uint32_t width, uint32_t height) {
   return (width == 0 || height == 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize) ? D3DERR_INVALIDCALL
@@ -949,6 +988,8 @@ HRESULT Device::UpdateSurface(Surface* source, const Rect* sourceRect, Surface* 
 }
 
 HRESULT Device::UpdateTexture(BaseTexture* source, BaseTexture* dest) {
+  if (source && dest && source->GetType() == D3DRTYPE_VOLUMETEXTURE)
+    return UpdateVolumeTexture(static_cast<VolumeTexture*>(source), dynamic_cast<VolumeTexture*>(dest));
   auto* src = dynamic_cast<Texture*>(source);
   auto* dst = dynamic_cast<Texture*>(dest);
   if (!src || !dst || src->GetPool() != D3DPOOL_SYSTEMMEM || dst->GetPool() != D3DPOOL_DEFAULT ||
@@ -962,6 +1003,25 @@ HRESULT Device::UpdateTexture(BaseTexture* source, BaseTexture* dest) {
   for (uint32_t i = 0; i < dst->GetLevelCount(); ++i) {
     const Surface& s = *src->At(0, i);
     UploadRegion(dst->glTexture_, dst->GetFormat(), i, 0, 0, s.Width(), s.Height(), s.memory_.data(), s.Pitch());
+  }
+  return D3D_OK;
+}
+
+HRESULT Device::UpdateVolumeTexture(VolumeTexture* src, VolumeTexture* dst) {
+  if (!src || !dst || src->GetPool() != D3DPOOL_SYSTEMMEM || dst->GetPool() != D3DPOOL_DEFAULT ||
+      dst->GetDevice() != this || src->GetFormat() != dst->GetFormat() || src->GetLevelCount() < dst->GetLevelCount())
+    return D3DERR_INVALIDCALL;
+  const Volume& top = *src->volumes_[0];
+  const Volume& destTop = *dst->volumes_[0];
+  if (top.Width() != destTop.Width() || top.Height() != destTop.Height() || top.Depth() != destTop.Depth() ||
+      top.IsLocked())
+    return D3DERR_INVALIDCALL;
+  if (!MakeCurrent()) return D3DERR_INVALIDCALL;
+  Flush();
+  for (uint32_t i = 0; i < dst->GetLevelCount(); ++i) {
+    const Volume& v = *src->volumes_[i];
+    UploadBox(dst->glTexture_, dst->GetFormat(), i, Box{0, 0, v.Width(), v.Height(), 0, v.Depth()}, v.memory_.data(),
+              v.RowBytes(), v.SliceBytes());
   }
   return D3D_OK;
 }

@@ -33,9 +33,9 @@
 // state are merged into one GL draw; anything that changes state, locks, reads back, clears or
 // presents flushes first, so batching never changes pixels.
 //
-// Fixed-function pipeline: texture stages (2D and cube textures), alpha test, blending, depth and
-// stencil, vertex lights (SetLight / LightEnable) and fog are emulated by generated programs
-// cached by state. Vertex declarations and programmable shaders are not offered yet.
+// Fixed-function pipeline: texture stages (2D, cube and volume textures), alpha test, blending,
+// depth and stencil, vertex lights (SetLight / LightEnable) and fog are emulated by generated
+// programs cached by state; vertex declarations and programmable shaders draw beside them.
 //
 // Device loss: a full-screen device is lost while its window is minimised; tests force loss
 // with SimulateDeviceLoss. While lost, Present and TestCooperativeLevel answer DEVICELOST;
@@ -113,6 +113,9 @@ class Device {
                         std::unique_ptr<Texture>* texture);
   HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, Format format, Pool pool,
                             std::unique_ptr<CubeTexture>* texture);
+  // Sides up to MaxVolumeExtent; uncompressed formats only (GL keeps no DXT volumes).
+  HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                              Format format, Pool pool, std::unique_ptr<VolumeTexture>* texture);
   HRESULT CreateRenderTarget(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
                              uint32_t quality, int32_t lockable, std::unique_ptr<Surface>* surface);
   HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
@@ -238,6 +241,8 @@ class Device {
   friend class BaseTexture;
   friend class Texture;
   friend class CubeTexture;
+  friend class Volume;
+  friend class VolumeTexture;
   friend class StateBlock;
   friend class SwapChain;
   friend class VertexBuffer;
@@ -277,6 +282,13 @@ class Device {
                    const Rect& rect, const uint8_t* levelMemory, int32_t face = -1);
   bool ReadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
                  uint8_t* levelMemory, int32_t face = -1);
+  uint32_t CreateGlVolumeTexture(Format format, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels);
+  // Sends a box of a volume level to GL from the level's memory (rows rowPitch, slices
+  // slicePitch bytes apart).
+  void UploadBox(uint32_t texture, Format format, uint32_t level, const Box& box, const uint8_t* levelMemory,
+                 size_t rowPitch, size_t slicePitch);
+  bool ReadVolumeLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height, uint32_t depth,
+                       uint8_t* levelMemory);
   // Sends a w x h block read from src (rows srcPitch bytes apart) to (x, y) of a level.
   void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
                     const uint8_t* src, uint32_t srcPitch, int32_t face = -1);
@@ -295,6 +307,7 @@ class Device {
   void ApplyTextures();
   void ApplyProgram();
   void ApplyUniforms();
+  HRESULT UpdateVolumeTexture(VolumeTexture* source, VolumeTexture* dest);
   bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
   // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
   void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,

@@ -280,6 +280,57 @@ uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height,
   return t;
 }
 
+uint32_t Device::CreateGlVolumeTexture(Format format, uint32_t width, uint32_t height, uint32_t depth,
+                                       uint32_t levels) {
+  GlFormat f;
+  if (!LookupGlFormat(format, &f) || f.compressed || f.depth || !MakeCurrent()) return 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint t = 0;
+  glCreateTextures(GL_TEXTURE_3D, 1, &t);
+  glTextureStorage3D(t, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height), GLsizei(depth));
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &t);
+    return 0;
+  }
+  glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+  glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, GLint(levels) - 1);
+  return t;
+}
+
+void Device::UploadBox(uint32_t texture, Format format, uint32_t level, const Box& box, const uint8_t* levelMemory,
+                       size_t rowPitch, size_t slicePitch) {
+  GlFormat f;
+  if (!LookupGlFormat(format, &f) || f.compressed || !MakeCurrent()) return;
+  FlushBatch();
+  const size_t bytes = size_t(std::max(1, BitsPerPixel(format) / 8));
+  const uint8_t* start = levelMemory + size_t(box.Front) * slicePitch + size_t(box.Top) * rowPitch + box.Left * bytes;
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowPitch / bytes));
+  glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, GLint(slicePitch / rowPitch));
+  glTextureSubImage3D(texture, GLint(level), GLint(box.Left), GLint(box.Top), GLint(box.Front),
+                      GLsizei(box.Right - box.Left), GLsizei(box.Bottom - box.Top), GLsizei(box.Back - box.Front),
+                      f.format, f.type, start);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+  dirty_ |= kDirtyTextures;
+}
+
+bool Device::ReadVolumeLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
+                             uint32_t depth, uint8_t* levelMemory) {
+  GlFormat f;
+  if (!LookupGlFormat(format, &f) || f.compressed || !MakeCurrent()) return false;
+  FlushBatch();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const size_t size = LevelByteSize(format, width, height) * depth;
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_IMAGE_HEIGHT, 0);
+  glGetTextureImage(texture, GLint(level), f.format, f.type, GLsizei(size), levelMemory);
+  if (format == FMT_X8R8G8B8)
+    for (size_t i = 3; i < size; i += 4) levelMemory[i] = 0xFF;
+  return glGetError() == GL_NO_ERROR;
+}
+
 void Device::DeleteGlTexture(uint32_t texture) {
   if (!texture || !MakeCurrent()) return;
   FlushBatch();

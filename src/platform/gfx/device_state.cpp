@@ -256,8 +256,8 @@ HRESULT Device::SetTexture(uint32_t stage, BaseTexture* texture) {
   }
   if (textures_[stage] == texture) return D3D_OK;
   FlushBatch();
-  auto isCube = [](const BaseTexture* t) { return t && t->GetType() == D3DRTYPE_CUBETEXTURE; };
-  if (isCube(textures_[stage]) != isCube(texture)) dirty_ |= kDirtyProgram;  // the sampler type changes
+  auto kind = [](const BaseTexture* t) { return t ? t->GetType() : D3DRTYPE_TEXTURE; };
+  if (kind(textures_[stage]) != kind(texture)) dirty_ |= kDirtyProgram;  // the sampler type changes
   textures_[stage] = texture;
   dirty_ |= kDirtyTextures;
   return D3D_OK;

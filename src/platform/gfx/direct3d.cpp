@@ -150,8 +150,8 @@ HRESULT Direct3D::GetDeviceCaps(uint32_t adapter, DeviceType type, DeviceCaps* c
   c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_DRAWPRIMITIVES2EX;
   c.ZCmpCaps = c.AlphaCmpCaps = 0xFF;  // every compare function
   c.SrcBlendCaps = c.DestBlendCaps = 0x3FFF;
-  c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_PROJECTED |
-                  D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
+  c.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_CUBEMAP |
+                  D3DPTEXTURECAPS_MIPCUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
   c.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
   c.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
@@ -163,7 +163,10 @@ HRESULT Direct3D::GetDeviceCaps(uint32_t adapter, DeviceType type, DeviceCaps* c
                         D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
   c.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                          D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
+  c.CubeTextureFilterCaps = c.VolumeTextureFilterCaps = c.TextureFilterCaps;
+  c.VolumeTextureAddressCaps = c.TextureAddressCaps;
   c.MaxTextureWidth = c.MaxTextureHeight = 8192;
+  c.MaxVolumeExtent = kMaxVolumeExtent;
   c.MaxTextureRepeat = 8192;
   c.MaxTextureAspectRatio = 8192;
   c.MaxAnisotropy = 1;
@@ -218,6 +221,10 @@ HRESULT Direct3D::CheckDeviceFormat(uint32_t adapter, DeviceType type, Format ad
       if (!IsTextureFormat(checkFormat)) return D3DERR_NOTAVAILABLE;
       if ((usage & D3DUSAGE_AUTOGENMIPMAP) && IsCompressed(checkFormat)) return D3DOK_NOAUTOGEN;
       return D3D_OK;
+    case D3DRTYPE_VOLUME:
+    case D3DRTYPE_VOLUMETEXTURE:
+      if (usage & D3DUSAGE_RENDERTARGET) return D3DERR_NOTAVAILABLE;
+      return IsTextureFormat(checkFormat) && !IsCompressed(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
     case D3DRTYPE_VERTEXBUFFER:
       return D3D_OK;
     case D3DRTYPE_INDEXBUFFER:

@@ -213,6 +213,130 @@ HRESULT CubeTexture::UnlockRect(CubeMapFace face, uint32_t level) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Volume textures
+
+Volume::Volume(Device* device, const VolumeDesc& desc, VolumeTexture* container, uint32_t level)
+    : Resource(device, desc.Pool, false), desc_(desc), container_(container), level_(level) {
+  if (KeepsMemory()) memory_.assign(ByteSize(), 0);
+}
+
+size_t Volume::RowBytes() const { return size_t(RowPitch(desc_.Format, int(desc_.Width))); }
+
+size_t Volume::SliceBytes() const { return LevelByteSize(desc_.Format, desc_.Width, desc_.Height); }
+
+HRESULT Volume::GetDesc(VolumeDesc* desc) const {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+HRESULT Volume::LockBox(LockedBox* locked, const Box* box, uint32_t flags) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  *locked = LockedBox{};
+  if (locked_ || (!KeepsMemory() && !device_)) return D3DERR_INVALIDCALL;
+  Box b{0, 0, desc_.Width, desc_.Height, 0, desc_.Depth};
+  if (box) {
+    b = *box;
+    if (b.Left >= b.Right || b.Top >= b.Bottom || b.Front >= b.Back || b.Right > desc_.Width ||
+        b.Bottom > desc_.Height || b.Back > desc_.Depth)
+      return D3DERR_INVALIDCALL;
+  }
+  if (device_) device_->Flush();
+  if (!KeepsMemory()) {
+    try {
+      memory_.resize(ByteSize());
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    if (!(flags & D3DLOCK_DISCARD) && container_->glTexture_ &&
+        !device_->ReadVolumeLevel(container_->glTexture_, desc_.Format, level_, desc_.Width, desc_.Height, desc_.Depth,
+                                  memory_.data()))
+      return D3DERR_INVALIDCALL;
+  }
+  const size_t offset = size_t(b.Front) * SliceBytes() + size_t(b.Top) * RowBytes() +
+                        size_t(b.Left) * size_t(BitsPerPixel(desc_.Format) / 8);
+  locked->pBits = memory_.data() + offset;
+  locked->RowPitch = int32_t(RowBytes());
+  locked->SlicePitch = int32_t(SliceBytes());
+  locked_ = true;
+  lockBox_ = b;
+  lockFlags_ = flags;
+  return D3D_OK;
+}
+
+HRESULT Volume::UnlockBox() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if ((lockFlags_ & D3DLOCK_READONLY) || !device_ || !container_->glTexture_) return D3D_OK;
+  if (KeepsMemory()) {
+    dirty_ = container_->dirty_ = true;  // sent to GL when next used
+    device_->OnTextureContentChanged();
+  } else {
+    device_->UploadBox(container_->glTexture_, desc_.Format, level_, lockBox_, memory_.data(), RowBytes(),
+                       SliceBytes());
+  }
+  return D3D_OK;
+}
+
+VolumeTexture::VolumeTexture(Device* device, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                             uint32_t usage, Format format, Pool pool)
+    : BaseTexture(device, width, height, levels, 0, usage, format, pool) {
+  for (uint32_t i = 0; i < levels; ++i) {
+    VolumeDesc d;
+    d.Format = format;
+    d.Usage = usage;
+    d.Pool = pool;
+    d.Width = std::max(1u, width >> i);
+    d.Height = std::max(1u, height >> i);
+    d.Depth = std::max(1u, depth >> i);
+    volumes_.emplace_back(new Volume(device, d, this, i));
+  }
+}
+
+void VolumeTexture::Detach() {
+  for (auto& volume : volumes_) volume->device_ = nullptr;
+  BaseTexture::Detach();
+}
+
+void VolumeTexture::Upload() {
+  if (!dirty_ || !device_ || !glTexture_) return;
+  for (auto& volume : volumes_) {
+    Volume& v = *volume;
+    if (!v.dirty_) continue;
+    device_->UploadBox(glTexture_, format_, v.level_, Box{0, 0, v.Width(), v.Height(), 0, v.Depth()}, v.memory_.data(),
+                       v.RowBytes(), v.SliceBytes());
+    v.dirty_ = false;
+  }
+  dirty_ = false;
+}
+
+HRESULT VolumeTexture::GetLevelDesc(uint32_t level, VolumeDesc* desc) const {
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  return volumes_[level]->GetDesc(desc);
+}
+
+HRESULT VolumeTexture::GetVolumeLevel(uint32_t level, Volume** volume) {
+  if (!volume) return D3DERR_INVALIDCALL;
+  *volume = nullptr;
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  *volume = volumes_[level].get();
+  return D3D_OK;
+}
+
+HRESULT VolumeTexture::LockBox(uint32_t level, LockedBox* locked, const Box* box, uint32_t flags) {
+  if (level >= levelCount_) {
+    if (locked) *locked = LockedBox{};
+    return D3DERR_INVALIDCALL;
+  }
+  return volumes_[level]->LockBox(locked, box, flags);
+}
+
+HRESULT VolumeTexture::UnlockBox(uint32_t level) {
+  if (level >= levelCount_) return D3DERR_INVALIDCALL;
+  return volumes_[level]->UnlockBox();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Buffers
 
 Buffer::Buffer(Device* device, uint32_t length, uint32_t usage, Pool pool)

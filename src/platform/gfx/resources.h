@@ -14,6 +14,7 @@ namespace zarvo::gfx {
 
 class Device;
 class BaseTexture;
+class VolumeTexture;
 class VertexDeclaration;
 
 // Everything a device makes. The device keeps a list of the live ones so that it can drop
@@ -93,7 +94,7 @@ class BaseTexture : public Resource {
   BaseTexture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces, uint32_t usage,
               Format format, Pool pool);
   void Detach() override;
-  void Upload();  // sends dirty levels of a managed texture to GL
+  virtual void Upload();  // sends dirty levels of a managed texture to GL
   Surface* At(uint32_t face, uint32_t level) const { return surfaces_[size_t(face) * levelCount_ + level].get(); }
 
   std::vector<std::unique_ptr<Surface>> surfaces_;
@@ -142,6 +143,61 @@ class CubeTexture : public BaseTexture {
   friend class Device;
   CubeTexture(Device* device, uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool)
       : BaseTexture(device, edge, edge, levels, 6, usage, format, pool) {}
+};
+
+// One level of a volume texture, owned by the texture. Memory under a lock has the format's
+// layout: rows RowPitch bytes apart, depth slices SlicePitch (RowPitch x rows) apart.
+class Volume : public Resource {
+ public:
+  ~Volume() override = default;
+  HRESULT GetDesc(VolumeDesc* desc) const;
+  HRESULT LockBox(LockedBox* locked, const Box* box, uint32_t flags);
+  HRESULT UnlockBox();
+  VolumeTexture* GetContainer() const { return container_; }
+  uint32_t Width() const { return desc_.Width; }
+  uint32_t Height() const { return desc_.Height; }
+  uint32_t Depth() const { return desc_.Depth; }
+  Format GetFormat() const { return desc_.Format; }
+  bool IsLocked() const { return locked_; }
+
+ private:
+  friend class Device;
+  friend class VolumeTexture;
+  Volume(Device* device, const VolumeDesc& desc, VolumeTexture* container, uint32_t level);
+  bool KeepsMemory() const { return desc_.Pool != D3DPOOL_DEFAULT; }
+  size_t RowBytes() const;
+  size_t SliceBytes() const;
+  size_t ByteSize() const { return SliceBytes() * desc_.Depth; }
+
+  VolumeDesc desc_;
+  VolumeTexture* container_;
+  uint32_t level_;
+  std::vector<uint8_t> memory_;  // the texels (memory pools), or the lock's copy (default pool)
+  bool locked_ = false;
+  bool dirty_ = false;  // managed memory not yet sent to GL
+  Box lockBox_;
+  uint32_t lockFlags_ = 0;
+};
+
+class VolumeTexture : public BaseTexture {
+ public:
+  ResourceType GetType() const override { return D3DRTYPE_VOLUMETEXTURE; }
+  HRESULT GetLevelDesc(uint32_t level, VolumeDesc* desc) const;
+  // The volume stays owned by the texture; valid while the texture lives.
+  HRESULT GetVolumeLevel(uint32_t level, Volume** volume);
+  // box null: the whole level.
+  HRESULT LockBox(uint32_t level, LockedBox* locked, const Box* box, uint32_t flags);
+  HRESULT UnlockBox(uint32_t level);
+  HRESULT AddDirtyBox(const Box*) { return D3D_OK; }
+
+ private:
+  friend class Device;
+  friend class Volume;
+  VolumeTexture(Device* device, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                Format format, Pool pool);
+  void Detach() override;
+  void Upload() override;
+  std::vector<std::unique_ptr<Volume>> volumes_;
 };
 
 // What vertex and index buffers share. Static buffers (default or managed pool, not dynamic)

@@ -272,6 +272,8 @@ enum TextureStageStateType : uint32_t {
 };
 constexpr uint32_t kTextureStageStateCount = 33;
 constexpr uint32_t kMaxTextureStages = 8;
+// The largest side of a volume texture: what every OpenGL 4.5 implementation offers.
+constexpr uint32_t kMaxVolumeExtent = 2048;
 
 enum TextureOp : uint32_t {
   D3DTOP_DISABLE = 1,
@@ -584,6 +586,27 @@ struct SurfaceDesc {
 
 struct LockedRect {
   int32_t Pitch = 0;
+  void* pBits = nullptr;
+};
+
+// One level of a volume texture.
+struct VolumeDesc {
+  gfx::Format Format = FMT_UNKNOWN;
+  gfx::ResourceType Type = D3DRTYPE_VOLUME;
+  uint32_t Usage = 0;
+  gfx::Pool Pool = D3DPOOL_DEFAULT;
+  uint32_t Width = 0, Height = 0, Depth = 0;
+};
+
+// A box of texels: [Left, Right) x [Top, Bottom) x [Front, Back).
+struct Box {
+  uint32_t Left = 0, Top = 0, Right = 0, Bottom = 0, Front = 0, Back = 0;
+};
+
+// A locked box: rows RowPitch bytes apart, slices SlicePitch bytes apart.
+struct LockedBox {
+  int32_t RowPitch = 0;
+  int32_t SlicePitch = 0;
   void* pBits = nullptr;
 };
 

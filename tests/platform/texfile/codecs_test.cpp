@@ -188,11 +188,75 @@ TEST(TexfileDdsFiles, RefusesLyingHeaders) {
   file[4] = 100;  // header size
   EXPECT_EQ(DecodeImage(file, img), ImageResult::InvalidData);
   file = BuildDds(good);
-  file[4 + 108 + 2] = 0x20;  // volume texture: described, not decoded
+  file[4 + 108 + 2] = 0x20;  // a volume without a depth: one slice deep
   ImageInfo info;
   ASSERT_EQ(GetImageInfoFromMemory(file, info), ImageResult::Ok);
   EXPECT_EQ(info.resourceType, IRT_VOLUMETEXTURE);
-  EXPECT_EQ(DecodeImage(file, img), ImageResult::Unsupported);
+  EXPECT_EQ(info.depth, 1u);
+  ASSERT_EQ(DecodeImage(file, img), ImageResult::Ok);
+  EXPECT_EQ(img.resourceType, IRT_VOLUMETEXTURE);
+  EXPECT_EQ(img.Level(0).depth, 1);
+
+  DdsSpec volume = good;
+  volume.volume = true;
+  volume.depth = 4;
+  volume.data.assign(8 * 8 * 4 * 4, 0x80);
+  ASSERT_EQ(DecodeImage(BuildDds(volume), img), ImageResult::Ok);
+  const Bad volumeCases[] = {
+      {"slices missing", [](DdsSpec& s) { s.depth = 5; }, ImageResult::InvalidData},
+      {"more levels than a full chain of the depth",
+       [](DdsSpec& s) {
+         s.depth = 32;
+         s.mips = 6;
+       },
+       ImageResult::InvalidData},
+      {"absurd depth", [](DdsSpec& s) { s.depth = 1 << 30; }, ImageResult::TooLarge},
+      {"huge within limits, no data",
+       [](DdsSpec& s) {
+         s.width = s.height = 2048;
+         s.depth = 2048;
+       },
+       ImageResult::TooLarge},
+  };
+  for (const Bad& c : volumeCases) {
+    DdsSpec s = volume;
+    c.change(s);
+    EXPECT_EQ(DecodeImage(BuildDds(s), img), c.result) << c.name;
+  }
+}
+
+TEST(TexfileDdsFiles, VolumesKeepTheirSlicesPerLevel) {
+  // 2 x 2 x 2 with its 1 x 1 x 1 level: the file holds level 0's two slices, then level 1.
+  DdsSpec s = test::Dds(2, 2, 2);
+  s.pfFlags = 0x41;
+  s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  s.volume = true;
+  s.depth = 2;
+  for (uint32_t i = 0; i < 9; ++i) {
+    const uint32_t texel = 0xFF000000u | i;
+    for (int b = 0; b < 4; ++b) s.data.push_back(uint8_t(texel >> (8 * b)));
+  }
+  ImageInfo info;
+  ImageData img;
+  ASSERT_EQ(DecodeImage(BuildDds(s), img, &info), ImageResult::Ok);
+  EXPECT_EQ(info.resourceType, IRT_VOLUMETEXTURE);
+  EXPECT_EQ(info.depth, 2u);
+  EXPECT_EQ(info.mipLevels, 2u);
+  ASSERT_EQ(img.mipLevels, 2);
+  EXPECT_EQ(img.format, FMT_A8R8G8B8);
+  EXPECT_EQ(img.Level(0).depth, 2);
+  EXPECT_EQ(img.Level(1).depth, 1);
+  EXPECT_EQ(Argb(img, 0)[3], 0xFF000003u);  // slice 0 is the level's first view
+  uint32_t texel = 0;
+  std::memcpy(&texel, img.Slice(0, 1).bits + 1 * img.Slice(0, 1).pitch + 4, 4);  // (1, 1, 1)
+  EXPECT_EQ(texel, 0xFF000007u);
+  std::memcpy(&texel, img.Slice(1, 0).bits, 4);
+  EXPECT_EQ(texel, 0xFF000008u);
+  // Conversion keeps every slice.
+  ImageData wide;
+  ASSERT_EQ(ConvertImage(img, FMT_R5G6B5, wide), ImageResult::Ok);
+  EXPECT_EQ(wide.resourceType, IRT_VOLUMETEXTURE);
+  EXPECT_EQ(wide.Level(0).bytes.size(), size_t(2 * 2 * 2 * 2));
 }
 
 ImageData Picture(Format format, int w, int h) {

@@ -90,6 +90,8 @@ struct DdsSpec {
   int bitCount = 32;
   std::array<uint32_t, 4> masks{};
   bool cube = false;
+  bool volume = false;
+  int depth = 0;  // written with its flag when not 0
   std::vector<uint8_t> data;
 };
 
@@ -105,11 +107,11 @@ inline std::vector<uint8_t> BuildDds(const DdsSpec& s) {
   std::vector<uint8_t> v;
   Put32(v, 0x20534444);  // "DDS "
   Put32(v, 124);
-  Put32(v, 0x1 | 0x2 | 0x4 | 0x1000 | (s.mips > 1 ? 0x20000 : 0));
+  Put32(v, 0x1 | 0x2 | 0x4 | 0x1000 | (s.mips > 1 ? 0x20000 : 0) | (s.depth ? 0x800000 : 0));
   Put32(v, uint32_t(s.height));
   Put32(v, uint32_t(s.width));
   Put32(v, 0);
-  Put32(v, 0);
+  Put32(v, uint32_t(s.depth));
   Put32(v, uint32_t(s.mips));
   v.resize(v.size() + 44, 0);
   Put32(v, 32);
@@ -117,8 +119,8 @@ inline std::vector<uint8_t> BuildDds(const DdsSpec& s) {
   Put32(v, s.fourCC);
   Put32(v, s.fourCC ? 0 : uint32_t(s.bitCount));
   for (uint32_t m : s.masks) Put32(v, s.fourCC ? 0 : m);
-  Put32(v, 0x1000 | (s.mips > 1 || s.cube ? 0x8 : 0) | (s.mips > 1 ? 0x400000 : 0));
-  Put32(v, s.cube ? 0x200 | 0xFC00 : 0);
+  Put32(v, 0x1000 | (s.mips > 1 || s.cube || s.volume ? 0x8 : 0) | (s.mips > 1 ? 0x400000 : 0));
+  Put32(v, s.cube ? 0x200 | 0xFC00 : s.volume ? 0x200000 : 0);
   v.resize(v.size() + 12, 0);
   v.insert(v.end(), s.data.begin(), s.data.end());
   return v;

@@ -268,3 +268,87 @@ TEST_F(TexfileDeviceTest, CubeMapsFromCubeFilesAndFromPictures) {
 
 }  // namespace
 }  // namespace zarvo::gfx
+
+namespace zarvo::gfx {
+namespace {
+
+// The 2 x 2 x 4 volume DDS whose texel (x, y, z) is grey level 10 + x + 2 y + 4 z (A8R8G8B8).
+std::vector<uint8_t> VolumeDds() {
+  test::DdsSpec s = test::Dds(2, 2, 1);
+  s.pfFlags = 0x41;
+  s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  s.volume = true;
+  s.depth = 4;
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t g = 10 + i;
+    const uint32_t texel = 0xFF000000u | g << 16 | g << 8 | g;
+    for (int b = 0; b < 4; ++b) s.data.push_back(uint8_t(texel >> (8 * b)));
+  }
+  return test::BuildDds(s);
+}
+
+TEST_F(TexfileDeviceTest, VolumeDdsFillsAVolumeTextureAndBuildsItsLevels) {
+  const std::vector<uint8_t> file = VolumeDds();
+  std::unique_ptr<VolumeTexture> tex;
+  ImageInfo info;
+  ASSERT_EQ(CreateVolumeTextureFromFileInMemoryEx(device_.get(), file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, FMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_FILTER_BOX, 0, &info, &tex),
+            D3D_OK);
+  EXPECT_EQ(info.resourceType, IRT_VOLUMETEXTURE);
+  EXPECT_EQ(info.depth, 4u);
+  // A full chain by the longest side: 2 x 2 x 4, 1 x 1 x 2, 1 x 1 x 1.
+  ASSERT_EQ(tex->GetLevelCount(), 3u);
+  LockedBox box;
+  ASSERT_EQ(tex->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (uint32_t z = 0; z < 4; ++z)
+    for (uint32_t y = 0; y < 2; ++y)
+      for (uint32_t x = 0; x < 2; ++x) {
+        uint32_t v = 0;
+        std::memcpy(
+            &v, static_cast<uint8_t*>(box.pBits) + z * uint32_t(box.SlicePitch) + y * uint32_t(box.RowPitch) + x * 4,
+            4);
+        EXPECT_EQ(v & 0xFF, 10 + x + 2 * y + 4 * z) << x << y << z;
+      }
+  ASSERT_EQ(tex->UnlockBox(0), D3D_OK);
+  // Level 1 slice z averages the 2 x 2 x 2 block of slices 2z and 2z + 1: 10 + 0.5 + 1 + 4 (2z + 0.5),
+  // 13.5 and 21.5, within a step of the filters' rounding to 8 bits.
+  ASSERT_EQ(tex->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint32_t level1[2] = {};
+  std::memcpy(&level1[0], box.pBits, 4);
+  std::memcpy(&level1[1], static_cast<uint8_t*>(box.pBits) + box.SlicePitch, 4);
+  ASSERT_EQ(tex->UnlockBox(1), D3D_OK);
+  EXPECT_NEAR(double(level1[0] & 0xFF), 13.5, 1.0);
+  EXPECT_NEAR(double(level1[1] & 0xFF), 21.5, 1.0);
+
+  // A flat picture makes a volume one slice deep; a depth asked for repeats its slice.
+  std::unique_ptr<VolumeTexture> flat;
+  ASSERT_EQ(CreateVolumeTextureFromFileInMemoryEx(device_.get(), SmallBmp(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
+                                                  2, 1, 0, FMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_DEFAULT, 0, nullptr, &flat),
+            D3D_OK);
+  VolumeDesc desc;
+  ASSERT_EQ(flat->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 5u);
+  EXPECT_EQ(desc.Depth, 2u);
+  ASSERT_EQ(flat->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint32_t v = 0;
+  std::memcpy(&v, static_cast<uint8_t*>(box.pBits) + box.SlicePitch + 2 * box.RowPitch + 4 * 4, 4);
+  EXPECT_EQ(v, SmallBmpPixel(4, 2));
+  ASSERT_EQ(flat->UnlockBox(0), D3D_OK);
+
+  std::vector<uint8_t> cut = file;
+  cut.resize(cut.size() - 4);
+  EXPECT_EQ(
+      CreateVolumeTextureFromFileInMemoryEx(device_.get(), cut, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                            FMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
+      D3DXERR_INVALIDDATA);
+  EXPECT_EQ(tex, nullptr);
+  EXPECT_EQ(CreateVolumeTextureFromFileEx(device_.get(), Path("missing.dds").c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                          D3DX_DEFAULT, 1, 0, FMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                          0, nullptr, &tex),
+            D3DERR_NOTFOUND);
+}
+
+}  // namespace
+}  // namespace zarvo::gfx

@@ -1,4 +1,4 @@
-// DirectDraw surface files: 2D textures with mip levels and cube maps, uncompressed formats
+// DirectDraw surface files: 2D textures with mip levels, cube maps and volumes, uncompressed formats
 // told by their channel masks, and DXT1-5.
 #include <algorithm>
 
@@ -35,25 +35,29 @@ Format PixelFormatOf(const uint8_t* pf) {
 
 }  // namespace
 
-ImageResult ReadDds(std::span<const uint8_t> d, ImageInfo& info, ImageData* out) {
-  if (d.size() < kHeaderBytes || Le32(d.data()) != MakeFourCC('D', 'D', 'S', ' ')) return ImageResult::InvalidData;
-  const uint8_t* h = d.data() + 4;
+ImageResult ReadDds(std::span<const uint8_t> data, ImageInfo& info, ImageData* out) {
+  if (data.size() < kHeaderBytes || Le32(data.data()) != MakeFourCC('D', 'D', 'S', ' '))
+    return ImageResult::InvalidData;
+  const uint8_t* h = data.data() + 4;
   if (Le32(h) != 124 || Le32(h + 72) != 32) return ImageResult::InvalidData;
   const uint32_t flags = Le32(h + 4), height = Le32(h + 8), width = Le32(h + 12), depth = Le32(h + 20);
   const uint32_t mipCount = Le32(h + 24), caps2 = Le32(h + 108);
   if (width == 0 || height == 0) return ImageResult::InvalidData;
   if (width > uint32_t(kMaxImageDimension) || height > uint32_t(kMaxImageDimension)) return ImageResult::TooLarge;
   const Format format = PixelFormatOf(h + 72);
-  const int w = int(width), hgt = int(height);
-  const int full = FullMipCount(w, hgt);
+  const bool volume = (caps2 & DDSCAPS2_VOLUME) != 0;
+  const uint32_t slices = volume && (flags & DDSD_DEPTH) && depth > 0 ? depth : 1;
+  if (slices > uint32_t(kMaxImageDimension)) return ImageResult::TooLarge;
+  const int w = int(width), hgt = int(height), d = int(slices);
+  const int full = FullMipCount(w, hgt, d);
   const int mips = (flags & DDSD_MIPMAPCOUNT) && mipCount > 0 ? int(std::min<uint32_t>(mipCount, 64)) : 1;
   if (mips > full) return ImageResult::InvalidData;  // the header lies about its levels
 
   info = ImageInfo{width, height, 1, uint32_t(mips), format, IRT_TEXTURE, IFF_DDS};
   int faces = 1;
-  if (caps2 & DDSCAPS2_VOLUME) {
+  if (volume) {
     info.resourceType = IRT_VOLUMETEXTURE;
-    info.depth = (flags & DDSD_DEPTH) && depth > 0 ? depth : 1;
+    info.depth = slices;
   } else if (caps2 & DDSCAPS2_CUBEMAP) {
     // Direct3D 9 cube textures always have all six faces, square.
     if ((caps2 & DDSCAPS2_ALLFACES) != DDSCAPS2_ALLFACES || width != height) return ImageResult::Unsupported;
@@ -62,24 +66,30 @@ ImageResult ReadDds(std::span<const uint8_t> d, ImageInfo& info, ImageData* out)
   }
   if (format == FMT_UNKNOWN) return ImageResult::Unsupported;
   if (!out) return ImageResult::Ok;
-  if (info.resourceType == IRT_VOLUMETEXTURE) return ImageResult::Unsupported;
 
-  // Check that the file holds every level before allocating anything.
+  // Check that the file holds every level before allocating anything. A volume's levels each
+  // hold their slices, which halve with the other sides.
   size_t total = 0;
-  for (int l = 0, lw = w, lh = hgt; l < mips; ++l, lw = std::max(1, lw / 2), lh = std::max(1, lh / 2))
-    total += LevelBytes(format, lw, lh);
+  for (int l = 0, lw = w, lh = hgt, ld = d; l < mips; ++l) {
+    total += LevelBytes(format, lw, lh) * size_t(ld);
+    if (total > kMaxImageBytes) return ImageResult::TooLarge;
+    lw = std::max(1, lw / 2);
+    lh = std::max(1, lh / 2);
+    ld = std::max(1, ld / 2);
+  }
   total *= size_t(faces);
   if (total > kMaxImageBytes) return ImageResult::TooLarge;
-  if (d.size() - kHeaderBytes < total) return ImageResult::InvalidData;
+  if (data.size() - kHeaderBytes < total) return ImageResult::InvalidData;
 
   ImageData img;
-  const ImageResult r = AllocateImage(format, w, hgt, mips, faces, img);
+  const ImageResult r =
+      volume ? AllocateVolume(format, w, hgt, d, mips, img) : AllocateImage(format, w, hgt, mips, faces, img);
   if (r != ImageResult::Ok) return r;
   size_t pos = kHeaderBytes;
   for (int f = 0; f < faces; ++f) {
     for (int l = 0; l < mips; ++l) {
       std::vector<uint8_t>& bytes = img.Level(l, f).bytes;
-      std::copy_n(d.data() + pos, bytes.size(), bytes.begin());
+      std::copy_n(data.data() + pos, bytes.size(), bytes.begin());
       pos += bytes.size();
     }
   }

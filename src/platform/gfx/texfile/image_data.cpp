@@ -28,6 +28,20 @@ ConstSurfacePixels ImageData::View(int level, int face) const {
   return ConstSurfacePixels(format, l.bytes.data(), l.pitch, l.width, l.height);
 }
 
+SurfacePixels ImageData::Slice(int level, int z) {
+  ImageLevel& l = Level(level);
+  return SurfacePixels{format, l.bytes.data() + size_t(z) * l.SliceBytes(), l.pitch, l.width, l.height};
+}
+
+ConstSurfacePixels ImageData::Slice(int level, int z) const {
+  const ImageLevel& l = Level(level);
+  return ConstSurfacePixels(format, l.bytes.data() + size_t(z) * l.SliceBytes(), l.pitch, l.width, l.height);
+}
+
+int FullMipCount(int width, int height, int depth) {
+  return std::max(FullMipCount(width, height), FullMipCount(depth, 1));
+}
+
 int FullMipCount(int width, int height) {
   int n = 1;
   while (width > 1 || height > 1) {
@@ -77,6 +91,44 @@ ImageResult AllocateImage(Format format, int width, int height, int mipLevels, i
       w = std::max(1, w / 2);
       h = std::max(1, h / 2);
     }
+  }
+  return ImageResult::Ok;
+}
+
+ImageResult AllocateVolume(Format format, int width, int height, int depth, int mipLevels, ImageData& out) {
+  out = ImageData{};
+  if (!IsConvertibleFormat(format)) return ImageResult::Unsupported;
+  if (width <= 0 || height <= 0 || depth <= 0 || mipLevels < 0) return ImageResult::InvalidCall;
+  if (width > kMaxImageDimension || height > kMaxImageDimension || depth > kMaxImageDimension)
+    return ImageResult::TooLarge;
+  const int full = FullMipCount(width, height, depth);
+  if (mipLevels == 0 || mipLevels > full) mipLevels = full;
+  size_t total = 0;
+  for (int i = 0, w = width, h = height, d = depth; i < mipLevels; ++i) {
+    total += LevelBytes(format, w, h) * size_t(d);
+    if (total > kMaxImageBytes) return ImageResult::TooLarge;
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    d = std::max(1, d / 2);
+  }
+  out.format = format;
+  out.width = width;
+  out.height = height;
+  out.depth = depth;
+  out.mipLevels = mipLevels;
+  out.faces = 1;
+  out.resourceType = IRT_VOLUMETEXTURE;
+  out.levels.resize(size_t(mipLevels));
+  for (int i = 0, w = width, h = height, d = depth; i < mipLevels; ++i) {
+    ImageLevel& l = out.Level(i);
+    l.width = w;
+    l.height = h;
+    l.depth = d;
+    l.pitch = RowPitch(format, w);
+    l.bytes.assign(LevelBytes(format, w, h) * size_t(d), 0);
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    d = std::max(1, d / 2);
   }
   return ImageResult::Ok;
 }

@@ -86,11 +86,14 @@ struct ConstSurfacePixels {
       : format(s.format), bits(s.bits), pitch(s.pitch), width(s.width), height(s.height) {}
 };
 
+// A level of a volume image holds its depth slices one after another.
 struct ImageLevel {
   int width = 0;
   int height = 0;
+  int depth = 1;
   int pitch = 0;
   std::vector<uint8_t> bytes;
+  size_t SliceBytes() const { return bytes.size() / size_t(depth > 0 ? depth : 1); }
 };
 
 struct ImageData {
@@ -107,8 +110,12 @@ struct ImageData {
   const ImageLevel& Level(int level, int face = 0) const {
     return levels[size_t(face) * size_t(mipLevels) + size_t(level)];
   }
+  // A level (its first slice, for a volume image).
   SurfacePixels View(int level, int face = 0);
   ConstSurfacePixels View(int level, int face = 0) const;
+  // Depth slice z of a level of a volume image.
+  SurfacePixels Slice(int level, int z);
+  ConstSurfacePixels Slice(int level, int z) const;
 };
 
 // Levels of a full chain for a size (1x1 is the last).
@@ -119,5 +126,9 @@ size_t LevelBytes(Format format, int width, int height);
 
 // Makes `out` a zero-filled image; checks the size limits first. mipLevels 0 = full chain.
 ImageResult AllocateImage(Format format, int width, int height, int mipLevels, int faces, ImageData& out);
+// The same for a volume image (depth slices per level, halving with the other sides).
+ImageResult AllocateVolume(Format format, int width, int height, int depth, int mipLevels, ImageData& out);
+// Levels of a full chain of a volume.
+int FullMipCount(int width, int height, int depth);
 
 }  // namespace zarvo::gfx

@@ -358,6 +358,16 @@ ImageResult ConvertPixels(const ConstSurfacePixels& src, const SurfacePixels& ds
 
 ImageResult ConvertImage(const ImageData& src, Format to, ImageData& out) {
   ImageData tmp;
+  if (src.resourceType == IRT_VOLUMETEXTURE) {
+    ImageResult r = AllocateVolume(to, src.width, src.height, src.depth, src.mipLevels, tmp);
+    if (r != ImageResult::Ok) return r;
+    if (tmp.mipLevels != src.mipLevels) return ImageResult::InvalidCall;
+    for (int l = 0; l < src.mipLevels; ++l)
+      for (int z = 0; z < src.Level(l).depth; ++z)
+        if ((r = ConvertPixels(src.Slice(l, z), tmp.Slice(l, z))) != ImageResult::Ok) return r;
+    out = std::move(tmp);
+    return ImageResult::Ok;
+  }
   ImageResult r = AllocateImage(to, src.width, src.height, src.mipLevels, src.faces, tmp);
   if (r != ImageResult::Ok) return r;
   if (tmp.mipLevels != src.mipLevels) return ImageResult::InvalidCall;

@@ -132,6 +132,65 @@ uint32_t PickLevels(uint32_t mipLevels, uint32_t w, uint32_t h, int fileLevels) 
   return std::clamp(levels, 1u, full);
 }
 
+// A volume chain: depth slices of the file's levels (a flat picture is a volume one slice
+// deep), scaled in depth by taking the nearest slice; levels the file lacks average the two
+// slices of the level above that they cover, each filtered down with mipFilter.
+ImageResult BuildVolumeChain(const ImageData& img, Format fmt, uint32_t w, uint32_t h, uint32_t d, uint32_t levels,
+                             uint32_t filter, uint32_t mipFilter, uint32_t colorKey, ImageData& chain) {
+  ImageResult r = AllocateVolume(fmt, int(w), int(h), int(d), int(levels), chain);
+  if (r != ImageResult::Ok) return r;
+  const bool volume = img.resourceType == IRT_VOLUMETEXTURE;
+  auto sourceSlice = [&](int level, int z) { return volume ? img.Slice(level, z) : img.View(level); };
+  for (int l = 0; l < chain.mipLevels; ++l) {
+    const ImageLevel& level = chain.Level(l);
+    const bool fromFile =
+        l == 0 || (l < img.mipLevels && img.Level(l).width == level.width && img.Level(l).height == level.height &&
+                   (volume ? img.Level(l).depth : 1) == level.depth);
+    if (fromFile) {
+      const int sourceDepth = volume ? img.Level(l).depth : 1;
+      for (int z = 0; z < level.depth; ++z) {
+        const int from = int((int64_t(z) * 2 + 1) * sourceDepth / (int64_t(level.depth) * 2));
+        r = LoadSurfacePixels(chain.Slice(l, z), nullptr, sourceSlice(l, from), nullptr, filter, colorKey);
+        if (r != ImageResult::Ok) return r;
+      }
+      continue;
+    }
+    const int above = chain.Level(l - 1).depth;
+    for (int z = 0; z < level.depth; ++z) {
+      if (above == level.depth) {
+        r = LoadSurfacePixels(chain.Slice(l, z), nullptr, chain.Slice(l - 1, z), nullptr, mipFilter, 0);
+        if (r != ImageResult::Ok) return r;
+        continue;
+      }
+      WideImage sum;
+      int count = 0;
+      for (int from = 2 * z; from < std::min(above, 2 * z + 2); ++from, ++count) {
+        ImageData one;
+        WideImage wide;
+        if ((r = AllocateImage(fmt, level.width, level.height, 1, 1, one)) != ImageResult::Ok ||
+            (r = LoadSurfacePixels(one.View(0), nullptr, chain.Slice(l - 1, from), nullptr, mipFilter, 0)) !=
+                ImageResult::Ok ||
+            (r = ReadWide(one.View(0), PixelRect{0, 0, level.width, level.height}, wide)) != ImageResult::Ok)
+          return r;
+        if (count == 0) {
+          sum = std::move(wide);
+          continue;
+        }
+        for (size_t i = 0; i < sum.pixels.size(); ++i) {
+          WidePixel& a = sum.pixels[i];
+          const WidePixel& b = wide.pixels[i];
+          a.r = uint16_t((a.r + b.r + 1) / 2);
+          a.g = uint16_t((a.g + b.g + 1) / 2);
+          a.b = uint16_t((a.b + b.b + 1) / 2);
+          a.a = uint16_t((a.a + b.a + 1) / 2);
+        }
+      }
+      if ((r = WriteWide(sum, chain.Slice(l, z), 0, 0)) != ImageResult::Ok) return r;
+    }
+  }
+  return ImageResult::Ok;
+}
+
 }  // namespace
 
 HRESULT ToHResult(ImageResult r) {
@@ -252,6 +311,75 @@ HRESULT CreateCubeTextureFromFileInMemoryEx(Device* device, std::span<const uint
       if ((hr = tex->GetCubeMapSurface(CubeMapFace(f), uint32_t(l), &level)) != D3D_OK) return hr;
       if ((hr = CopyChainLevel(chain, l, f, level)) != D3D_OK) return hr;
     }
+  if (srcInfo) *srcInfo = info;
+  *texture = std::move(tex);
+  return D3D_OK;
+}
+
+HRESULT CreateVolumeTextureFromFileEx(Device* device, const char* file, uint32_t width, uint32_t height, uint32_t depth,
+                                      uint32_t mipLevels, uint32_t usage, Format format, Pool pool, uint32_t filter,
+                                      uint32_t mipFilter, uint32_t colorKey, ImageInfo* srcInfo,
+                                      std::unique_ptr<VolumeTexture>* texture) {
+  if (!device || !file || !texture) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> bytes;
+  const ImageResult r = ReadFileBytes(file, bytes);
+  if (r != ImageResult::Ok) return ToHResult(r);
+  return CreateVolumeTextureFromFileInMemoryEx(device, bytes, width, height, depth, mipLevels, usage, format, pool,
+                                               filter, mipFilter, colorKey, srcInfo, texture);
+}
+
+HRESULT CreateVolumeTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t> data, uint32_t width,
+                                              uint32_t height, uint32_t depth, uint32_t mipLevels, uint32_t usage,
+                                              Format format, Pool pool, uint32_t filter, uint32_t mipFilter,
+                                              uint32_t colorKey, ImageInfo* srcInfo,
+                                              std::unique_ptr<VolumeTexture>* texture) {
+  if (!device || !texture) return D3DERR_INVALIDCALL;
+  texture->reset();
+  if (!IsValidFilter(filter) || !IsValidFilter(mipFilter)) return D3DERR_INVALIDCALL;
+  if (mipFilter == D3DX_DEFAULT) mipFilter = kDefaultMipFilter;
+  ImageInfo info;
+  ImageData img;
+  ImageResult r = DecodeImage(data, img, &info);
+  if (r != ImageResult::Ok) return ToHResult(r);
+  const int fileDepth = img.resourceType == IRT_VOLUMETEXTURE ? img.depth : 1;
+  const uint32_t w = PickSize(width, img.width), h = PickSize(height, img.height), d = PickSize(depth, fileDepth);
+  if (w == 0 || h == 0 || d == 0 || w > kMaxVolumeExtent || h > kMaxVolumeExtent || d > kMaxVolumeExtent)
+    return D3DERR_INVALIDCALL;
+  const Format fmt = format == FMT_UNKNOWN ? img.format : format;
+  if (!IsConvertibleFormat(fmt)) return D3DERR_INVALIDCALL;
+  const uint32_t full = uint32_t(FullMipCount(int(w), int(h), int(d)));
+  const uint32_t levels = std::clamp(mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
+                                     : mipLevels == D3DX_FROM_FILE               ? uint32_t(img.mipLevels)
+                                                                                 : mipLevels,
+                                     1u, full);
+  ImageData chain;
+  if ((r = BuildVolumeChain(img, fmt, w, h, d, levels, filter, mipFilter, colorKey, chain)) != ImageResult::Ok)
+    return ToHResult(r);
+  std::unique_ptr<VolumeTexture> tex;
+  HRESULT hr = device->CreateVolumeTexture(w, h, d, levels, usage, fmt, pool, &tex);
+  if (hr != D3D_OK && format == FMT_UNKNOWN && fmt != FMT_A8R8G8B8 && fmt != FMT_X8R8G8B8) {
+    // The file's own format (DXT above all) is not one the device keeps in volumes: 32 bits.
+    ImageData wide;
+    if ((r = ConvertImage(chain, FormatHasAlpha(fmt) ? FMT_A8R8G8B8 : FMT_X8R8G8B8, wide)) != ImageResult::Ok)
+      return ToHResult(r);
+    chain = std::move(wide);
+    hr = device->CreateVolumeTexture(w, h, d, levels, usage, chain.format, pool, &tex);
+  }
+  if (hr != D3D_OK) return hr;
+  for (int l = 0; l < chain.mipLevels; ++l) {
+    LockedBox box;
+    if ((hr = tex->LockBox(uint32_t(l), &box, nullptr, 0)) != D3D_OK) return hr;
+    const ImageLevel& level = chain.Level(l);
+    const size_t rowBytes = size_t(RowPitch(chain.format, level.width));
+    for (int z = 0; z < level.depth; ++z) {
+      const ConstSurfacePixels slice = chain.Slice(l, z);
+      for (int y = 0; y < RowCount(chain.format, level.height); ++y)
+        std::memcpy(
+            static_cast<uint8_t*>(box.pBits) + size_t(z) * size_t(box.SlicePitch) + size_t(y) * size_t(box.RowPitch),
+            slice.bits + size_t(y) * size_t(slice.pitch), rowBytes);
+    }
+    if ((hr = tex->UnlockBox(uint32_t(l))) != D3D_OK) return hr;
+  }
   if (srcInfo) *srcInfo = info;
   *texture = std::move(tex);
   return D3D_OK;

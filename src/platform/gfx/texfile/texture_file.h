@@ -43,6 +43,18 @@ HRESULT CreateCubeTextureFromFileInMemoryEx(Device* device, std::span<const uint
                                             uint32_t filter, uint32_t mipFilter, uint32_t colorKey,
                                             ImageInfo* srcInfo, std::unique_ptr<CubeTexture>* texture);
 
+// A volume DDS fills the volume from its slices; any other picture makes a volume one slice
+// deep. depth: as width above, from the file's depth.
+HRESULT CreateVolumeTextureFromFileEx(Device* device, const char* file, uint32_t width, uint32_t height, uint32_t depth,
+                                      uint32_t mipLevels, uint32_t usage, Format format, Pool pool, uint32_t filter,
+                                      uint32_t mipFilter, uint32_t colorKey, ImageInfo* srcInfo,
+                                      std::unique_ptr<VolumeTexture>* texture);
+HRESULT CreateVolumeTextureFromFileInMemoryEx(Device* device, std::span<const uint8_t> data, uint32_t width,
+                                              uint32_t height, uint32_t depth, uint32_t mipLevels, uint32_t usage,
+                                              Format format, Pool pool, uint32_t filter, uint32_t mipFilter,
+                                              uint32_t colorKey, ImageInfo* srcInfo,
+                                              std::unique_ptr<VolumeTexture>* texture);
+
 // Rectangles default to the whole surface / the file's whole top level when null.
 HRESULT LoadSurfaceFromFile(Surface* dest, const Rect* destRect, const char* file, const Rect* srcRect,
                             uint32_t filter, uint32_t colorKey, ImageInfo* srcInfo);
