@@ -2,7 +2,7 @@
 add_executable(bench_peer_gl_objects peers/gl_objects.cpp)
 target_compile_options(bench_peer_gl_objects PRIVATE ${ZARVO_WARNINGS})
 target_include_directories(bench_peer_gl_objects PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
-target_link_libraries(bench_peer_gl_objects PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY)
+target_link_libraries(bench_peer_gl_objects PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::ASSIMP)
 
 find_path(BENCH_IRRLICHT_INCLUDE irrlicht.h PATH_SUFFIXES irrlicht)
 find_library(BENCH_IRRLICHT_LIBRARY Irrlicht)

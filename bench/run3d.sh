@@ -7,7 +7,9 @@
 #
 #   bench/run3d.sh            three repetitions (median shown) of every case:
 #                             boxes N = 100, 1000, 5000 (textured, lit, each turned every frame),
-#                             mesh M = 100000, 1000000 triangles (static), terrain 256 x 256 tiles
+#                             mesh M = 100000, 1000000 triangles (static), terrain 256 x 256 tiles,
+#                             skinned N = 50, 200 animated copies of one model (assimp-testmodels'
+#                             Testwuson.X; Ogre has no loader for it and shows "-")
 #   bench/run3d.sh --quick    one repetition of 10 frames after 2 warm-up frames
 #
 # BENCH_CASES ("boxes:100 mesh:100000 ..."), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
@@ -19,7 +21,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-bench3d"
 REPS=3 FRAMES="" WARMUP=""
-CASES="${BENCH_CASES:-boxes:100 boxes:1000 boxes:5000 mesh:100000 mesh:1000000 terrain:256}"
+CASES="${BENCH_CASES:-boxes:100 boxes:1000 boxes:5000 mesh:100000 mesh:1000000 terrain:256 skinned:50 skinned:200}"
 INNER=0
 for arg in "$@"; do
   case "$arg" in
@@ -35,7 +37,7 @@ NAMES=(zarvo irrlicht ogre gl)
 
 if [[ $INNER == 0 ]]; then
   need=()
-  for pkg in libirrlicht-dev libogre-1.12-dev linux-perf; do  # linux-perf: for profiling by hand
+  for pkg in libirrlicht-dev libogre-1.12-dev assimp-testmodels linux-perf; do  # linux-perf: for profiling by hand
     dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
   done
   if ((${#need[@]})); then
@@ -68,7 +70,7 @@ for rep in $(seq "$REPS"); do
       frames=$FRAMES warmup=$WARMUP
       if [[ -z $frames ]]; then
         case $case in
-          boxes:100) frames=300 ;; boxes:1000) frames=100 ;; mesh:1000000) frames=10 ;; *) frames=30 ;;
+          boxes:100) frames=300 ;; boxes:1000) frames=100 ;; mesh:1000000 | skinned:200) frames=10 ;; *) frames=30 ;;
         esac
       fi
       [[ -n $warmup ]] || warmup=$(( frames / 10 > 2 ? frames / 10 : 2 ))

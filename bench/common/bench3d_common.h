@@ -27,30 +27,31 @@ constexpr int kTextureSize = 64;
 constexpr float kLightX = 0.4f, kLightY = -0.7f, kLightZ = 0.6f;
 constexpr float kAmbient = 0.25f;
 
-enum class Scene { kBoxes, kMesh, kTerrain };
+enum class Scene { kBoxes, kMesh, kTerrain, kSkinned };
 
 struct Options {
   Scene scene = Scene::kBoxes;
-  int count = 1000;  // boxes, triangles of the mesh, or tiles along a terrain side
+  int count = 1000;  // boxes, triangles of the mesh, tiles along a terrain side, or skinned copies
   int frames = 200;
   int warmup = 20;
 };
 
 inline const char* SceneName(Scene s) {
-  return s == Scene::kBoxes ? "boxes" : s == Scene::kMesh ? "mesh" : "terrain";
+  return s == Scene::kBoxes ? "boxes" : s == Scene::kMesh ? "mesh" : s == Scene::kTerrain ? "terrain" : "skinned";
 }
 
-// Arguments: scene (boxes | mesh | terrain), N, timed frames, warm-up frames.
+// Arguments: scene (boxes | mesh | terrain | skinned), N, timed frames, warm-up frames.
 inline Options ParseOptions(int argc, char** argv) {
   Options o;
   auto usage = [&] {
-    std::fprintf(stderr, "usage: %s boxes|mesh|terrain N [frames] [warmup]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s boxes|mesh|terrain|skinned N [frames] [warmup]\n", argv[0]);
     std::exit(2);
   };
   if (argc < 3) usage();
   if (std::strcmp(argv[1], "boxes") == 0) o.scene = Scene::kBoxes;
   else if (std::strcmp(argv[1], "mesh") == 0) o.scene = Scene::kMesh;
   else if (std::strcmp(argv[1], "terrain") == 0) o.scene = Scene::kTerrain;
+  else if (std::strcmp(argv[1], "skinned") == 0) o.scene = Scene::kSkinned;
   else usage();
   int* fields[] = {&o.count, &o.frames, &o.warmup};
   for (int i = 2; i < argc; ++i) {
@@ -208,6 +209,36 @@ inline void TerrainCamera(int tiles, int frame, float eye[3], float at[3]) {
   at[2] = z + 200.0f;
 }
 constexpr float kTerrainFar = 1500.0f;
+
+// ---- skinned, animated copies of one model -----------------------------------------------------
+// Debian's assimp-testmodels: one mesh of 3,732 triangles on 37 bones, three animation sets.
+// Every copy loops its animation from its own starting point; each program uses its library's
+// own model loader and skinning.
+
+constexpr const char* kSkinnedModel = "/usr/share/assimp/models/X/Testwuson.X";
+// The model stands on y = 0 facing the camera (-Z): about 0.92 wide (X), 1.52 tall (Y) and
+// 3.24 long (Z).
+constexpr float kSkinnedSpacingX = 1.4f, kSkinnedSpacingY = 1.8f, kSkinnedHeight = 1.52f;
+
+// Where copy i stands in a square grid in the plane z = 0, centred on the origin.
+inline void SkinnedPosition(int i, int n, float* x, float* y, float* z) {
+  const int side = BoxGridSide(n);
+  *x = float(i % side) * kSkinnedSpacingX - float(side - 1) * kSkinnedSpacingX / 2;
+  *y = float(side - 1) * kSkinnedSpacingY / 2 - float(i / side) * kSkinnedSpacingY - kSkinnedHeight / 2;
+  *z = 0.0f;
+}
+
+// Copy i starts this far into its animation (0 to 1 of the loop).
+inline float SkinnedPhase(int i) { return float((i * 37) % 100) / 100.0f; }
+
+inline void SkinnedCamera(int n, int frame, float eye[3], float at[3]) {
+  const float extent = float(BoxGridSide(n)) * kSkinnedSpacingY;
+  const float distance = extent / 2 / std::tan(kFieldOfView * 0.0087266f) * 1.1f + 3.0f;
+  eye[0] = 0.1f * extent * std::sin(float(frame) * 0.02f);
+  eye[1] = 0.05f * extent;
+  eye[2] = -distance;
+  at[0] = at[1] = at[2] = 0.0f;
+}
 
 // ---- texture -----------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 //   boxes N    N textured boxes under one directional light, each turned every frame
 //   mesh M     one static mesh of M triangles (loaded from an X file, 20,000 triangles a piece)
 //   terrain T  a T x T terrain grid with one texture, flown over
+//   skinned N  N skinned copies of one model, each playing its animation
 // Prints "scene N frames seconds fps peak_kB".
 #include <cstdio>
 #include <string>
@@ -23,6 +24,9 @@ using bench3d::Scene;
 bench3d::Options g_options;
 int g_status = 0;
 constexpr int kImage = 1;
+// The model's keys are in ticks of 1/4800 s: this plays it at about its own pace at 60 frames
+// per second.
+constexpr float kSkinnedTicksPerFrame = 80.0f;
 
 bool Check(const char* what) {
   if (zarvo::GetLastErrorCode() == 0) return true;
@@ -110,6 +114,25 @@ bool BuildTerrain(int tiles) {
   return Check("terrain");
 }
 
+// The model loaded once and cloned, as a program puts a crowd on screen; every clone has its own
+// animation and is skinned on its own.
+bool BuildSkinned(int n) {
+  zarvo::LoadObject(bench3d::kSkinnedModel, 1);
+  if (!Check("LoadObject")) return false;
+  const float total = float(zarvo::GetObjectTotalFrames(1));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) zarvo::CloneObject(i + 1, 1);
+    float x, y, z;
+    bench3d::SkinnedPosition(i, n, &x, &y, &z);
+    zarvo::SetObjectPosition(i + 1, x, y, z);
+    zarvo::TextureObject(i + 1, kImage);
+    zarvo::LoopObject(i + 1);
+    zarvo::SetObjectFrame(i + 1, total * bench3d::SkinnedPhase(i));
+    zarvo::SetObjectSpeed(i + 1, kSkinnedTicksPerFrame * 100.0f);
+  }
+  return Check("skinned");
+}
+
 void Step(int frame) {
   const bench3d::Options& o = g_options;
   float eye[3] = {}, at[3] = {};
@@ -127,6 +150,9 @@ void Step(int frame) {
       break;
     case Scene::kTerrain:
       bench3d::TerrainCamera(o.count, frame, eye, at);
+      break;
+    case Scene::kSkinned:
+      bench3d::SkinnedCamera(o.count, frame, eye, at);
       break;
   }
   zarvo::SetCameraPosition(0, eye[0], eye[1], eye[2]);
@@ -149,9 +175,10 @@ void Program() {
   zarvo::SetFrameRateLimit(0);
   zarvo::DisableAutoCamera();
 
-  const bool built = o.scene == Scene::kBoxes  ? BuildBoxes(o.count)
-                     : o.scene == Scene::kMesh ? BuildMesh(o.count)
-                                               : BuildTerrain(o.count);
+  const bool built = o.scene == Scene::kBoxes     ? BuildBoxes(o.count)
+                     : o.scene == Scene::kMesh    ? BuildMesh(o.count)
+                     : o.scene == Scene::kTerrain ? BuildTerrain(o.count)
+                                                  : BuildSkinned(o.count);
   if (!built) return;
   zarvo::MakeLightDirectional(0, bench3d::kLightX, bench3d::kLightY, bench3d::kLightZ);
   zarvo::SetLightColorRGB(0, 255, 255, 255);

@@ -1,6 +1,7 @@
 // The 3D benchmark on Irrlicht 1.8 (OpenGL driver), written as its users would: meshes in the
 // scene manager's mesh cache with the static hardware-mapping hint, one mesh scene node per
 // box, one node for the big mesh, Irrlicht's own terrain node from a height map for the terrain,
+// an animated mesh scene node per skinned copy (Irrlicht skins each node's joints itself),
 // a directional light scene node, a camera scene node moved every frame.
 // Prints "scene N frames seconds fps peak_kB".
 #include <irrlicht.h>
@@ -94,6 +95,22 @@ int main(int argc, char** argv) {
     const int count = bench3d::PieceCount(o.count);
     for (int p = 0; p < count; ++p) pieces.push_back(bench3d::MakePiece(p, count));
     Textured(smgr->addMeshSceneNode(CacheMesh(smgr, "sheet", pieces)), texture);
+  } else if (o.scene == Scene::kSkinned) {
+    scene::IAnimatedMesh* model = smgr->getMesh(bench3d::kSkinnedModel);
+    if (!model) {
+      std::fprintf(stderr, "Irrlicht: %s not loaded\n", bench3d::kSkinnedModel);
+      return 1;
+    }
+    const float frames = float(model->getFrameCount());
+    for (int i = 0; i < o.count; ++i) {
+      float x, y, z;
+      bench3d::SkinnedPosition(i, o.count, &x, &y, &z);
+      scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(model, nullptr, -1, core::vector3df(x, y, z));
+      Textured(node, texture);
+      node->setLoopMode(true);
+      node->setCurrentFrame(frames * bench3d::SkinnedPhase(i));
+      node->setAnimationSpeed(60.0f);
+    }
   } else {
     // The height map as a grey image, one pixel per grid point.
     const int side = o.count + 1;
@@ -139,6 +156,8 @@ int main(int argc, char** argv) {
       bench3d::BoxCamera(o.count, frame, eye, at);
     } else if (o.scene == Scene::kMesh) {
       bench3d::MeshCamera(frame, eye, at);
+    } else if (o.scene == Scene::kSkinned) {
+      bench3d::SkinnedCamera(o.count, frame, eye, at);
     } else {
       bench3d::TerrainCamera(o.count, frame, eye, at);
     }

@@ -5,6 +5,8 @@
 // Ogre is right-handed: every position, direction and rotation of the shared (left-handed)
 // scene is mirrored in Z. The picture stays the same, so the faces still turn clockwise on the
 // screen; Ogre wants them anticlockwise, so each triangle is given in the other order.
+// The skinned scene is left out: Debian's Ogre 1.12 has no loader for X (or any outside model)
+// files, only its own .mesh format, and no converter for it is packaged.
 // Prints "scene N frames seconds fps peak_kB".
 #include <Bites/OgreSGTechniqueResolverListener.h>
 #include <Bites/OgreWindowEventUtilities.h>
@@ -74,6 +76,10 @@ Ogre::Quaternion Orientation(float ax, float ay, float az) {
 
 int main(int argc, char** argv) {
   const bench3d::Options o = bench3d::ParseOptions(argc, argv);
+  if (o.scene == Scene::kSkinned) {
+    std::fprintf(stderr, "Ogre: no loader for %s in this Ogre\n", bench3d::kSkinnedModel);
+    return 3;
+  }
   try {
     // Ogre logs to the standard output by default; the result line must be the last line there.
     Ogre::LogManager logs;

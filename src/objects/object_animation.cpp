@@ -239,16 +239,6 @@ Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t,
   return local;
 }
 
-Vector3 ReadVector(const MeshRecord& mesh, const std::vector<uint8_t>& data, int vertex, int column) {
-  Vector3 v;
-  std::memcpy(&v, data.data() + size_t(vertex) * mesh.vertexSize + size_t(column) * 4, sizeof v);
-  return v;
-}
-
-void WriteVector(MeshRecord& mesh, int vertex, int column, const Vector3& v) {
-  std::memcpy(mesh.vertexData.data() + size_t(vertex) * mesh.vertexSize + size_t(column) * 4, &v, sizeof v);
-}
-
 }  // namespace
 
 void SkinMesh(MeshRecord& mesh) {
@@ -260,6 +250,25 @@ void SkinMesh(MeshRecord& mesh) {
   const bool hasNormal = table[10] >= 0 && table[12] == table[10] + 2;
   if (!hasPosition) return;
   if (mesh.savedVertexData.size() != mesh.vertexData.size()) mesh.savedVertexData = mesh.vertexData;
+  // TransformCoord and TransformNormal written out here, in the same order of operations: this
+  // loop runs for every weight of every vertex of every skinned object each frame.
+  auto point = [](const float* p, const Matrix& m, float w, float* out, bool add) {
+    const auto& a = m.m;
+    const float h = p[0] * a[0][3] + p[1] * a[1][3] + p[2] * a[2][3] + a[3][3];
+    for (int c = 0; c < 3; ++c) {
+      const float v = (p[0] * a[0][c] + p[1] * a[1][c] + p[2] * a[2][c] + a[3][c]) / h * w;
+      out[c] = add ? v + out[c] : v;
+    }
+  };
+  auto direction = [](const float* n, const Matrix& m, float w, float* out, bool add) {
+    const auto& a = m.m;
+    for (int c = 0; c < 3; ++c) {
+      const float v = (n[0] * a[0][c] + n[1] * a[1][c] + n[2] * a[2][c]) * w;
+      out[c] = add ? v + out[c] : v;
+    }
+  };
+  const size_t stride = mesh.vertexSize, positionAt = size_t(table[3]) * 4, normalAt = size_t(table[10]) * 4;
+  if (mesh.savedVertexData.size() < size_t(mesh.vertexCount) * stride) return;
   std::vector<uint8_t> touched(size_t(mesh.vertexCount), 0);
   for (size_t b = 0; b < mesh.bones.size(); ++b) {
     const BoneRecord& bone = mesh.bones[b];
@@ -269,14 +278,19 @@ void SkinMesh(MeshRecord& mesh) {
     for (size_t i = 0; i < n; ++i) {
       const int v = bone.vertices[i];
       if (v < 0 || v >= mesh.vertexCount) continue;
-      const float w = bone.weights[i];
-      Vector3 position = mathx::Scale(mathx::TransformCoord(ReadVector(mesh, mesh.savedVertexData, v, table[3]), m), w);
-      if (touched[size_t(v)]) position = mathx::Add(position, ReadVector(mesh, mesh.vertexData, v, table[3]));
-      WriteVector(mesh, v, table[3], position);
+      const uint8_t* from = mesh.savedVertexData.data() + size_t(v) * stride;
+      uint8_t* to = mesh.vertexData.data() + size_t(v) * stride;
+      const bool add = touched[size_t(v)] != 0;
+      float in[3], out[3];
+      std::memcpy(in, from + positionAt, sizeof in);
+      std::memcpy(out, to + positionAt, sizeof out);
+      point(in, m, bone.weights[i], out, add);
+      std::memcpy(to + positionAt, out, sizeof out);
       if (hasNormal) {
-        Vector3 normal = mathx::Scale(mathx::TransformNormal(ReadVector(mesh, mesh.savedVertexData, v, table[10]), m), w);
-        if (touched[size_t(v)]) normal = mathx::Add(normal, ReadVector(mesh, mesh.vertexData, v, table[10]));
-        WriteVector(mesh, v, table[10], normal);
+        std::memcpy(in, from + normalAt, sizeof in);
+        std::memcpy(out, to + normalAt, sizeof out);
+        direction(in, m, bone.weights[i], out, add);
+        std::memcpy(to + normalAt, out, sizeof out);
       }
       touched[size_t(v)] = 1;
     }

@@ -32,9 +32,13 @@ TEST_F(FilesTest, FolderBlockStoresBackslashPathsAndUnpacksElsewhere) {
 }
 
 TEST_F(FilesTest, HostileFolderBlockEntriesAreRefusedAndTheRestUnpacks) {
+  // Work one folder down, so that an entry climbing out would land in this test's own folder
+  // (not in the shared temporary folder, where anything may be called "x").
+  fs::create_directory("work");
+  fs::current_path("work");
   fs::create_directories("outside");
   fs::create_directories("target");
-  fs::create_directory_symlink(root_ / "outside", "target/link");
+  fs::create_directory_symlink(fs::current_path() / "outside", "target/link");
   Put("evil.bin", FolderBlock({{"..\\..\\x", "1"},
                                {"ok.txt", "fine"},
                                {"\\abs.txt", "2"},

@@ -185,5 +185,26 @@ TEST_F(ModelCorpusTest, TexturesNamedByRealFilesAreFound) {
   EXPECT_EQ(mesh.textures[0].imageId, mesh.materialGroups[0].imageId);
 }
 
+// Testwuson.X's exporter wrote the first rotation key of each bone equal to the bone's frame
+// matrix (its bind pose). Posed at animation frame 0, the bones therefore turn exactly as their
+// frame matrices do: a key read the wrong way round turns them the opposite way.
+TEST_F(ModelCorpusTest, RealSkinnedFileAtItsFirstKeyTurnsItsBonesAsItsFrames) {
+  LoadObject((kModels + "X/Testwuson.X").c_str(), 1);
+  ASSERT_EQ(errorCode(), 0);
+  SetObjectFrame(1, 0);
+  DrawObjects();
+  int compared = 0;
+  for (const char* bone : {"Root", "Spine_Back01", "Spine_Front01"}) {
+    SCOPED_TRACE(bone);
+    const auto& frames = object(1)->frameList;
+    const auto it = std::find_if(frames.begin(), frames.end(), [&](const auto* f) { return f->name == bone; });
+    ASSERT_NE(it, frames.end());
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR((*it)->local.m[r][c], (*it)->base.m[r][c], 2e-3f) << r << ", " << c;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 3);
+}
+
 }  // namespace
 }  // namespace zarvo::test

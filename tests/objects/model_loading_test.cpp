@@ -191,13 +191,13 @@ TEST_F(ModelLoadingTest, SkinnedFileKeepsBonesGroupsAndTracks) {
   EXPECT_EQ(o.animation->tracks[0]->frameName, "Bone1");
   EXPECT_EQ(o.animation->tracks[1]->frameName, "Bone2");
   EXPECT_EQ(o.animation->length, 30);
-  // Bone1: rotation keys at 0 and 30 (the file's w, x, y, z order), position keys at 0 and 30
+  // Bone1: rotation keys at 0 and 30 (the conjugates of the file's w, x, y, z), position keys at 0 and 30
   // with the change per frame towards the next, (0, 1, 0) / 30.
   const objects::AnimationTrack& bone1 = *o.animation->tracks[0];
   ASSERT_EQ(bone1.rotationKeys.size(), 2u);
   EXPECT_EQ(bone1.rotationKeys[1].time, 30u);
   EXPECT_EQ(bone1.rotationKeys[0].value.w, 1.0f);
-  EXPECT_EQ(bone1.rotationKeys[1].value.x, 0.5f);
+  EXPECT_EQ(bone1.rotationKeys[1].value.x, -0.5f);
   ASSERT_EQ(bone1.positionKeys.size(), 2u);
   EXPECT_FLOAT_EQ(bone1.positionKeys[0].delta.y, 1.0f / 30.0f);
   EXPECT_EQ(bone1.positionKeys[1].delta.y, 0.0f);
@@ -444,6 +444,31 @@ TEST_F(ModelLoadingTest, UniverseSavesAndLoadsItsObjects) {
   clearError();
   LoadUniverse((dir_ + "none.zvq").c_str(), 0);
   EXPECT_EQ(errorCode(), 105);
+}
+
+// An X file's rotation key turns its frame as the file's own frame matrices do. Frame Arm holds a
+// triangle and frame Hand one unit along x. Exporters write the key of a turn of +90 degrees
+// about y (row vectors: x goes to -z, as RotationY(90) has it) as w, x, y, z =
+// cos 45, 0, -sin 45, 0; Testwuson.X's first key of Root is such a key and equals Root's matrix.
+TEST_F(ModelLoadingTest, RotationKeysTurnFramesAsTheFileMeans) {
+  const char* file = R"(xof 0303txt 0032
+Frame Arm {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
+  Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }
+  Frame Hand { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 1,0,0,1;; } }
+}
+AnimationSet Turn {
+  Animation { { Arm } AnimationKey { 0; 2; 0;4;0.7071068,0,-0.7071068,0;;, 10;4;0.7071068,0,-0.7071068,0;;; } }
+}
+)";
+  LoadObject(Write("turn.x", std::string(file)).c_str(), 1);
+  ASSERT_EQ(errorCode(), 0);
+  ASSERT_EQ(GetFrameCount(1), 2);
+  SetObjectFrame(1, 0);
+  DrawObjects();
+  EXPECT_NEAR(GetFramePositionX(1, 1), 0.0f, 1e-5f);
+  EXPECT_NEAR(GetFramePositionY(1, 1), 0.0f, 1e-5f);
+  EXPECT_NEAR(GetFramePositionZ(1, 1), -1.0f, 1e-5f);
 }
 
 // The quad of kTexturedQuad under the orthographic view (one unit per pixel, origin at the

@@ -113,7 +113,7 @@ AnimationSet ConvertAnimation(const aiAnimation& in) {
     }
     for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) {
       const aiQuatKey& key = channel.mRotationKeys[k];
-      a.rotationKeys.push_back({KeyTime(key.mTime), {key.mValue.w, key.mValue.x, key.mValue.y, key.mValue.z}});
+      a.rotationKeys.push_back({KeyTime(key.mTime), {key.mValue.w, -key.mValue.x, -key.mValue.y, -key.mValue.z}});
     }
     for (unsigned k = 0; k < channel.mNumScalingKeys; ++k) {
       const aiVectorKey& key = channel.mScalingKeys[k];

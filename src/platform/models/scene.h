@@ -18,6 +18,9 @@ struct Vec3 {
   bool operator==(const Vec3&) const = default;
 };
 // Stored as the files store them: w first.
+// A rotation key as the engine turns it into a matrix for row vectors (v' = v * M). X files and
+// assimp hold the conjugate (the quaternion of the same turn for column vectors): their
+// readers and writers convert.
 struct Quaternion {
   float w = 1, x = 0, y = 0, z = 0;
   bool operator==(const Quaternion&) const = default;

@@ -429,9 +429,11 @@ Animation ReadAnimation(const Node& n) {
         const uint32_t time = v.U();
         if (v.U() != want) Fail("AnimationKey value count does not fit its type");
         switch (type) {
-          case 0:
-            a.rotationKeys.push_back({time, Quaternion{v.F(), v.F(), v.F(), v.F()}});
+          case 0: {
+            const float w = v.F(), x = v.F(), y = v.F(), z = v.F();
+            a.rotationKeys.push_back({time, Quaternion{w, -x, -y, -z}});
             break;
+          }
           case 1:
             a.scaleKeys.push_back({time, v.V3()});
             break;

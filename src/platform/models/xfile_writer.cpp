@@ -231,7 +231,7 @@ class Writer {
     if (!a.frameName.empty()) Line(depth + 1, "{ " + Ident(a.frameName) + " }");
     auto v3 = [](const Vec3& v) { return Num(v.x) + "," + Num(v.y) + "," + Num(v.z); };
     Keys(depth + 1, 0, a.rotationKeys, 4,
-         [](const Quaternion& q) { return Num(q.w) + "," + Num(q.x) + "," + Num(q.y) + "," + Num(q.z); });
+         [](const Quaternion& q) { return Num(q.w) + "," + Num(-q.x) + "," + Num(-q.y) + "," + Num(-q.z); });
     Keys(depth + 1, 1, a.scaleKeys, 3, v3);
     Keys(depth + 1, 2, a.positionKeys, 3, v3);
     Keys(depth + 1, 4, a.matrixKeys, 16, [](const Matrix& m) {

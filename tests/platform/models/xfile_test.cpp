@@ -85,7 +85,8 @@ TEST(XFileReader, SkinnedAnimatedFileReadsEveryValue) {
   EXPECT_EQ(a.frameName, "Bone1");
   ASSERT_EQ(a.rotationKeys.size(), 2u);
   EXPECT_EQ(a.rotationKeys[1].time, 30u);
-  EXPECT_EQ(a.rotationKeys[1].value, (Quaternion{0.5f, 0.5f, 0.5f, 0.5f}));
+  // The file holds (w, x, y, z) for column vectors: the engine's key is its conjugate.
+  EXPECT_EQ(a.rotationKeys[1].value, (Quaternion{0.5f, -0.5f, -0.5f, -0.5f}));
   ASSERT_EQ(a.positionKeys.size(), 2u);
   EXPECT_EQ(a.positionKeys[1].value, (Vec3{0, 1, 0}));
   EXPECT_FALSE(a.closed);
