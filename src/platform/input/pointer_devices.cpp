@@ -159,7 +159,7 @@ bool ReadKeyboard(uint8_t (&state)[256]) {
   return true;
 }
 
-bool AcquireKeyboard(window::Window* window) { return AcquireKeyboard(window::NativeWindow(window)); }
+bool AcquireKeyboardForWindow(window::Window* window) { return AcquireKeyboard(window::NativeWindow(window)); }
 
 bool AcquireMouse(SDL_Window* window) {
   if (!window) return false;
@@ -177,7 +177,7 @@ bool AcquireMouse(SDL_Window* window) {
   return true;
 }
 
-bool AcquireMouse(window::Window* window) { return AcquireMouse(window::NativeWindow(window)); }
+bool AcquireMouseForWindow(window::Window* window) { return AcquireMouse(window::NativeWindow(window)); }
 
 void ReleaseMouse() {
   PointerState& p = P();
