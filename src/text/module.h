@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "zarvo/text.h"
 
 namespace zarvo {
 struct CoreData;
