@@ -151,15 +151,20 @@ void PrintFloat(float value, bool lineFeed) { PrintAtCursor(FormatFloat(value).c
 void PrintText(const char* text, bool lineFeed) { PrintAtCursor(text, lineFeed); }
 void PrintNewLine() { PrintAtCursor("", true); }
 
-const char* ReadLine() {
-  static ReturnedText returned;
+}  // namespace zarvo
+
+namespace zarvo::text {
+namespace {
+
+// Echoes what is typed at the text cursor until Return or Escape (or the window closes).
+std::string TypedLine() {
   CoreData* core = Core();
-  if (!core || !State()) return returned.Keep(std::string());
+  if (!core || !State()) return std::string();
   const ConsoleServices& sv = Services();
   if (sv.ClearTypedText) sv.ClearTypedText();
   int (*pump)() = sv.ProcessMessagesAndUpdate ? sv.ProcessMessagesAndUpdate : core->ProcessMessages;
   // Without a message pump no character can ever arrive.
-  if (!pump) return returned.Keep(std::string());
+  if (!pump) return std::string();
   const int startX = core->textCursorX, startY = core->textCursorY;
   size_t consumed = core->typedText ? std::strlen(core->typedText) : 0;
   std::string line;
@@ -191,7 +196,18 @@ const char* ReadLine() {
   }
   core->textCursorX = 0;
   core->textCursorY = startY + SpaceHeight();
-  return returned.Keep(line);
+  return line;
+}
+
+}  // namespace
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
+const char* ReadLine() {
+  static ReturnedText returned;
+  return returned.Keep(TypedLine());
 }
 
 }  // namespace zarvo
