@@ -384,7 +384,7 @@ void cSpecialEffect::PrepareMesh(MeshRecord& mesh) {
 
 uint32_t cSpecialEffect::Start(const MeshRecord& mesh, const Matrix& world) {
   gfx::Device* d = Device();
-  if (!effect_ || !d) return 0;
+  if (!effect_ || !d || !effect_->UseDevice(d)) return 0;
   effects::Effect& e = *effect_;
   for (size_t k = 0; k < meshTextures.size() && k < mesh.textures.size(); ++k)
     e.SetTexture(meshTextures[k], SlotTexture(mesh.textures[k]));
