@@ -306,9 +306,6 @@ void BringWindowToFront() {
   }
 }
 
-}  // namespace zarvo
-
-namespace zarvo::display {
 void BringNamedWindowToFront(const char* title) {
   if (!title) return;
   if (window::Window* w = window::FindWindowByTitle(title)) {
@@ -320,6 +317,10 @@ void SendNamedWindowToBack(const char* title) {
   if (!title) return;
   if (window::Window* w = window::FindWindowByTitle(title)) window::SetTopmost(w, false);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::display {
 
 void OverrideHWND(window::Window* w) {
   if (!w) {
