@@ -285,6 +285,13 @@ bool Device::CreateGlObjects() {
   if (!uniformRingPtr_) return false;
   uniformRingSize_ = kUniformRingBytes;
   NoteRingBytes();
+  // The blending programs' palette takes seven vec4 uniforms a matrix, after the object's rows.
+  GLint vectors = 0, locations = 0;
+  glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
+  glGetIntegerv(GL_MAX_UNIFORM_LOCATIONS, &locations);
+  const int palette = (std::min(vectors, locations) - kBlendMatricesLocation) / kBlendRowsPerMatrix;
+  caps_.MaxVertexBlendMatrixIndex = uint32_t(std::clamp(palette - 1, 0, int(caps_.MaxVertexBlendMatrixIndex)));
+  if (palette < int(caps_.MaxVertexBlendMatrices)) caps_.MaxVertexBlendMatrices = 0;
   GLint alignment = 256;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
   uniformAlignment_ = size_t(std::max(alignment, 16));
