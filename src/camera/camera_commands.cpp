@@ -268,8 +268,8 @@ void SetCameraViewport(int id, int left, int top, int right, int bottom) {
   const int x = std::max(0, left), y = std::max(0, top);
   r->viewport.X = static_cast<uint32_t>(x);
   r->viewport.Y = static_cast<uint32_t>(y);
-  r->viewport.Width = static_cast<uint32_t>(std::max(0, right - x));
-  r->viewport.Height = static_cast<uint32_t>(std::max(0, bottom - y));
+  r->viewport.Width = static_cast<uint32_t>(std::max<int64_t>(0, int64_t(right) - x));
+  r->viewport.Height = static_cast<uint32_t>(std::max<int64_t>(0, int64_t(bottom) - y));
   r->viewport.MinZ = 0.0f;
   r->viewport.MaxZ = 1.0f;
 }

@@ -19,6 +19,7 @@
 #include "platform/effects/effect.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
+#include "platform/gfx/texfile/texture_file.h"
 #include "platform/time/clock.h"
 #include "zarvo/objects.h"
 
@@ -134,6 +135,20 @@ void ForEachObjectMesh(ObjectRecord& object, Fn&& fn) {
     if (mesh) fn(*mesh);
 }
 
+// The kind of texture a parameter asks for: its annotation ("2d" or none, "cube",
+// "volume"), else its declared type.
+TextureKind DeclaredTextureKind(const effects::Parameter& p) {
+  for (const char* key : {"ResourceType", "type", "TextureType"})
+    if (const effects::Annotation* a = p.FindAnnotation(key)) {
+      if (effects::SameName(a->text, "cube")) return TextureKind::Cube;
+      if (effects::SameName(a->text, "volume") || effects::SameName(a->text, "3d")) return TextureKind::Volume;
+      return TextureKind::Plain;
+    }
+  if (p.type == effects::ValueType::TextureCube) return TextureKind::Cube;
+  if (p.type == effects::ValueType::Texture3D) return TextureKind::Volume;
+  return TextureKind::Plain;
+}
+
 }  // namespace
 
 bool LookUpEffectSemantic(std::string_view name, EffectSlot* slot) {
@@ -174,6 +189,8 @@ void StartEffects() {
 
 void ResetEffects() {
   Effects().table.clear();
+  Effects().stencil.volumeEffect.reset();
+  Effects().stencil.boneVolumeEffect.reset();
 }
 
 const std::string& LastEffectErrors() { return Effects().lastErrors; }
@@ -212,6 +229,7 @@ bool cSpecialEffect::Load(const char* file, bool loadTextures, int optionValue, 
   stageMask = 0;
   meshTextures.clear();
   textureImages.clear();
+  ownTextures.clear();
   fileName = file ? file : "";
   if (fileName.empty() || fileName.size() >= kNameLength) {
     fx.lastErrors = "no effect file name was given";
@@ -262,6 +280,8 @@ bool cSpecialEffect::Load(const char* file, bool loadTextures, int optionValue, 
 void cSpecialEffect::BindParameters(bool loadTextures, const std::string& folder) {
   const auto& parameters = effect_->Description().parameters;
   textureImages.assign(parameters.size(), 0);
+  ownTextures.clear();
+  ownTextures.resize(parameters.size());
   for (size_t i = 0; i < parameters.size(); ++i) {
     const effects::Parameter& p = parameters[i];
     EffectSlot slot;
@@ -284,25 +304,62 @@ void cSpecialEffect::BindParameters(bool loadTextures, const std::string& folder
       meshTextures.push_back(number);
       continue;
     }
-    std::string name, kind;
+    std::string name;
     for (const char* key : {"ResourceName", "name", "file"})
       if (const effects::Annotation* a = p.FindAnnotation(key); a && name.empty()) name = a->text;
-    for (const char* key : {"ResourceType", "type", "TextureType"})
-      if (const effects::Annotation* a = p.FindAnnotation(key); a && kind.empty()) kind = a->text;
-    const bool plain = kind.empty() || effects::SameName(kind, "2d");
-    int image = 0;
-    if (plain && !name.empty() && name.size() < kNameLength) {
-      const std::string beside = folder.empty() ? name : folder + "/" + name;
-      image = images::LoadInternalImage(FileExists(beside) ? beside.c_str() : name.c_str());
-    }
-    // Volume and cube textures named by effects are not loaded: the mesh's texture stands in.
-    if (image != 0 && number >= 0 && size_t(number) < textureImages.size()) textureImages[size_t(number)] = image;
-    else if (number >= 0 && number < 32) stageMask |= 1u << number;
+    auto size = [&p](const char* key) {
+      const effects::Annotation* a = p.FindAnnotation(key);
+      return a && a->number >= 1.0f && a->number <= 16384.0f ? uint32_t(a->number) : 0u;
+    };
+    const bool loaded = number >= 0 && size_t(number) < textureImages.size() && !name.empty() &&
+                        name.size() < kNameLength &&
+                        LoadEffectTexture(size_t(number), DeclaredTextureKind(p), name, folder, size("width"),
+                                          size("height"), size("depth"));
+    // A texture the effect cannot load comes from the mesh's slot on its stage.
+    if (!loaded && number >= 0 && number < 32) stageMask |= 1u << number;
   }
+}
+
+bool cSpecialEffect::LoadEffectTexture(size_t number, TextureKind kind, const std::string& name,
+                                       const std::string& folder, uint32_t width, uint32_t height, uint32_t depth) {
+  // Beside the effect file first, then as a media file.
+  const std::string beside = folder.empty() ? name : folder + "/" + name;
+  const std::string path = FileExists(beside) ? beside : MediaPath(name.c_str());
+  if (!FileExists(path)) return false;
+  gfx::Device* d = Device();
+  switch (kind) {
+    case TextureKind::Plain:
+      textureImages[number] = images::LoadInternalImage(path.c_str());
+      return textureImages[number] != 0;
+    case TextureKind::Cube: {
+      std::unique_ptr<gfx::CubeTexture> cube;
+      if (!d || gfx::CreateCubeTextureFromFileEx(d, path.c_str(), width ? width : gfx::D3DX_DEFAULT, gfx::D3DX_DEFAULT, 0,
+                                                 gfx::FMT_UNKNOWN, gfx::D3DPOOL_MANAGED, gfx::D3DX_DEFAULT,
+                                                 gfx::D3DX_DEFAULT, 0, nullptr, &cube) != gfx::D3D_OK)
+        return false;
+      ownTextures[number] = std::move(cube);
+      return true;
+    }
+    case TextureKind::Volume: {
+      std::unique_ptr<gfx::VolumeTexture> volume;
+      // One level in the managed pool; sizes the effect leaves out are the file's.
+      if (!d || gfx::CreateVolumeTextureFromFileEx(d, path.c_str(), width ? width : gfx::D3DX_DEFAULT,
+                                                   height ? height : gfx::D3DX_DEFAULT,
+                                                   depth ? depth : gfx::D3DX_DEFAULT, 1, 0, gfx::FMT_UNKNOWN,
+                                                   gfx::D3DPOOL_MANAGED, gfx::D3DX_DEFAULT, gfx::D3DX_DEFAULT, 0,
+                                                   nullptr, &volume) != gfx::D3D_OK)
+        return false;
+      ownTextures[number] = std::move(volume);
+      return true;
+    }
+  }
+  return false;
 }
 
 void cSpecialEffect::ApplyEffectMesh(MeshRecord& mesh) {
   if (!ownMesh) return;
+  // The mesh's place in the shared buffers goes with its old vertices.
+  RemoveMeshFromBuffers(mesh);
   auto copy = CopyMesh(*ownMesh);
   copy->effect = mesh.effect;
   copy->effectShared = mesh.effectShared;
@@ -327,12 +384,14 @@ void cSpecialEffect::PrepareMesh(MeshRecord& mesh) {
 
 uint32_t cSpecialEffect::Start(const MeshRecord& mesh, const Matrix& world) {
   gfx::Device* d = Device();
-  if (!effect_ || !d) return 0;
+  if (!effect_ || !d || !effect_->UseDevice(d)) return 0;
   effects::Effect& e = *effect_;
   for (size_t k = 0; k < meshTextures.size() && k < mesh.textures.size(); ++k)
     e.SetTexture(meshTextures[k], SlotTexture(mesh.textures[k]));
   for (size_t n = 0; n < textureImages.size(); ++n)
     if (textureImages[n] != 0) e.SetTexture(int(n), images::GetImageBaseTexture(textureImages[n]));
+  for (size_t n = 0; n < ownTextures.size(); ++n)
+    if (ownTextures[n]) e.SetTexture(int(n), ownTextures[n].get());
 
   gfx::Matrix gv, gp;
   d->GetTransform(gfx::D3DTS_VIEW, &gv);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "objects/object_records.h"
+#include "platform/gfx/resources.h"
 #include "platform/gfx/types.h"
 
 namespace zarvo::effects {
@@ -38,6 +39,9 @@ constexpr int kEffectSlotCount = int(EffectSlot::Count);
 bool LookUpEffectSemantic(std::string_view name, EffectSlot* slot);
 
 constexpr int kMaxEffectId = 65535;
+
+// What an effect's texture parameter is loaded as.
+enum class TextureKind { Plain, Cube, Volume };
 
 class cSpecialEffect {
  public:
@@ -71,6 +75,8 @@ class cSpecialEffect {
   std::unique_ptr<MeshRecord> ownMesh;  // from "XFile"
   std::vector<int> meshTextures;        // texture parameters (by texture number) filled from the mesh
   std::vector<int> textureImages;       // per texture number: the image the effect loaded, or 0
+  // Per texture number: a cube or volume texture the effect loaded itself (it owns them).
+  std::vector<std::unique_ptr<gfx::BaseTexture>> ownTextures;
   int option = 0;
 
  protected:
@@ -79,6 +85,10 @@ class cSpecialEffect {
 
  private:
   void BindParameters(bool loadTextures, const std::string& folder);
+  // Loads the texture file for texture number `number` as the kind given (sizes 0: the
+  // file's); false when it cannot.
+  bool LoadEffectTexture(size_t number, TextureKind kind, const std::string& name, const std::string& folder,
+                         uint32_t width, uint32_t height, uint32_t depth);
 };
 
 class cExternalEffect : public cSpecialEffect {};
@@ -146,6 +156,8 @@ struct StencilSettings {
   gfx::Matrix savedView;
   bool viewSaved = false;
   uint32_t timeStart = 0;
+  // The shadow-volume effects, loaded when a shadow first asks for one.
+  std::shared_ptr<cSpecialEffect> volumeEffect, boneVolumeEffect;
 };
 
 struct EffectsState {

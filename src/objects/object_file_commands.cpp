@@ -39,7 +39,8 @@ bool LoadObjectStream(const char* file, std::vector<uint8_t>& out) {
   if (!in) return false;
   try {
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // Too large to hold, or no file at all (a folder opens, but cannot be read).
     return false;
   }
   return !in.bad();

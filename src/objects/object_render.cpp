@@ -155,11 +155,18 @@ Vector3 CameraPosition() {
   return {inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]};
 }
 
-// The far plane of the pass's perspective projection.
+// The range of the camera being drawn. Outside the camera loop: where the pass's projection
+// reaches depth 1, z = m32 / (1 - m22) for a perspective lens, (1 - m32) / m22 for an
+// orthographic one.
 float CameraRange() {
+  if (const camera::CameraRecord* record = camera::GetRenderCameraRecord(); record && record->farRange > 0.0f)
+    return record->farRange;
   const gfx::Matrix& p = State().manager.passProjection;
-  const float denominator = 1.0f - p.m[2][2];
-  return std::fabs(denominator) > 1e-12f ? p.m[3][2] / denominator : 3000.0f;
+  const bool perspective = p.m[2][3] != 0.0f;
+  const float denominator = perspective ? 1.0f - p.m[2][2] : p.m[2][2];
+  const float range =
+      std::fabs(denominator) > 1e-12f ? (perspective ? p.m[3][2] : 1.0f - p.m[3][2]) / denominator : 3000.0f;
+  return range > 0.0f ? range : 3000.0f;
 }
 
 // ---- meshes ---------------------------------------------------------------------------------

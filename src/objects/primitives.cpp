@@ -487,7 +487,10 @@ void ResetObjectToBlankMesh(int id, int fvf, int vertexCount, int indexCount) {
   ObjectRecord* object = CheckObject(id);
   if (!object || object->instanceSource) return;
   auto mesh = std::make_unique<MeshRecord>();
-  if (!AllocateMesh(*mesh, uint32_t(fvf), vertexCount, indexCount)) return RaiseRuntimeError(kErrMeshAllocation);
+  // A mesh of 16-bit indices holds no more vertices than they can reach (and a count from a
+  // careless program would otherwise ask for gigabytes that every frame then draws).
+  if (vertexCount > kMaxIndices || !AllocateMesh(*mesh, uint32_t(fvf), vertexCount, indexCount))
+    return RaiseRuntimeError(kErrMeshAllocation);
   mesh->primitiveType = 4;
   mesh->drawVertexCount = vertexCount;
   // Without indices the vertices themselves make the triangles.

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "objects/effect_objects.h"
 #include "objects/module.h"
+#include "platform/effects/effect.h"
 #include "platform/gfx/device.h"
 #include "zarvo/objects.h"
 
@@ -119,6 +120,162 @@ void BuildVolume(const MeshRecord& mesh, const Matrix& world, const ShadowLight&
       if (count.first >= 2 && count.second == 0) continue;
       out->insert(out->end(), {p[f], p[e], q[e], p[f], q[e], q[f]});
     }
+  }
+}
+
+// The shadow mesh the volume effects extrude: every triangle as a near copy (end 0) and a far
+// copy turned over (end 1), and on each of its edges a quad joining the two, each vertex with
+// the triangle's normal; for skinned meshes also its four strongest bones and their weights.
+// Triangles facing away from the light collapse onto their near copies in the effect, where
+// their faces and the quads shared by lit neighbours cancel in the stencil count.
+struct VolumeVertex {
+  float position[3];
+  float normal[3];
+  float end[2];
+};
+struct BoneVolumeVertex {
+  VolumeVertex v;
+  float bones[4];
+  float weights[4];
+};
+constexpr uint32_t kVolumeFvf = gfx::D3DFVF_XYZ | gfx::D3DFVF_NORMAL | gfx::D3DFVF_TEX1;
+constexpr uint32_t kBoneVolumeFvf = gfx::D3DFVF_XYZ | gfx::D3DFVF_NORMAL | gfx::D3DFVF_TEX3 |
+                                    gfx::D3DFVF_TEXCOORDSIZE4(1) | gfx::D3DFVF_TEXCOORDSIZE4(2);
+// The bone palette of "stencilshadowbone.fx"; meshes with more bones keep the processor's volume.
+constexpr size_t kVolumePaletteSize = 40;
+
+std::unique_ptr<MeshRecord> BuildShadowMesh(const MeshRecord& mesh) {
+  int table[48];
+  VertexComponents(mesh.fvf, table);
+  const size_t vertices = size_t(std::max(mesh.vertexCount, 0));
+  const bool skinned = !mesh.bones.empty();
+  // A skinned mesh is moved by its bones in the effect: its volume starts from the rest pose.
+  const std::vector<uint8_t>& data =
+      skinned && mesh.savedVertexData.size() == mesh.vertexData.size() ? mesh.savedVertexData : mesh.vertexData;
+  if (table[3] < 0 || mesh.vertexSize == 0 || vertices == 0 || data.size() < vertices * mesh.vertexSize) return nullptr;
+  if (skinned && mesh.bones.size() > kVolumePaletteSize) return nullptr;
+  std::vector<Vector3> positions(vertices);
+  for (size_t v = 0; v < vertices; ++v)
+    std::memcpy(&positions[v], data.data() + v * mesh.vertexSize + size_t(table[3]) * 4, sizeof(Vector3));
+  // Each vertex's four strongest bones.
+  struct Influence {
+    float bone[4] = {0, 0, 0, 0};
+    float weight[4] = {0, 0, 0, 0};
+  };
+  std::vector<Influence> influences(skinned ? vertices : 0);
+  for (size_t b = 0; b < mesh.bones.size(); ++b) {
+    const BoneRecord& bone = mesh.bones[b];
+    for (size_t i = 0; i < std::min(bone.vertices.size(), bone.weights.size()); ++i) {
+      const int32_t v = bone.vertices[i];
+      if (v < 0 || size_t(v) >= vertices || !(bone.weights[i] > 0.0f)) continue;
+      Influence& in = influences[size_t(v)];
+      const int weakest = int(std::min_element(in.weight, in.weight + 4) - in.weight);
+      if (bone.weights[i] > in.weight[weakest]) in.bone[weakest] = float(b), in.weight[weakest] = bone.weights[i];
+    }
+  }
+  std::vector<BoneVolumeVertex> out;
+  auto emit = [&](uint32_t v, const Vector3& n, float end) {
+    BoneVolumeVertex x{};
+    std::memcpy(x.v.position, &positions[v], sizeof x.v.position);
+    x.v.normal[0] = n.x, x.v.normal[1] = n.y, x.v.normal[2] = n.z;
+    x.v.end[0] = end;
+    if (skinned) {
+      std::memcpy(x.bones, influences[v].bone, sizeof x.bones);
+      std::memcpy(x.weights, influences[v].weight, sizeof x.weights);
+    }
+    out.push_back(x);
+  };
+  auto placedBefore = [&](uint32_t i, uint32_t j) {
+    const Vector3 &p = positions[i], &q = positions[j];
+    return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+  };
+  ForEachTriangle(mesh, [&](uint32_t a, uint32_t b, uint32_t c) {
+    const Vector3 n = CrossOf(mathx::Subtract(positions[b], positions[a]), mathx::Subtract(positions[c], positions[a]));
+    if (!(DotOf(n, n) > 1e-24f)) return;
+    const Vector3 unit = Unit(n);
+    const uint32_t corner[3] = {a, b, c};
+    for (uint32_t v : {a, b, c}) emit(v, unit, 0.0f);
+    for (uint32_t v : {a, c, b}) emit(v, unit, 1.0f);
+    for (int e = 0; e < 3; ++e) {
+      const uint32_t from = corner[e], to = corner[(e + 1) % 3];
+      // The quads of an edge two lit triangles share cancel only if both split along the
+      // same diagonal (their depths then match to the bit): from the near end of the corner
+      // that comes first in position order.
+      if (placedBefore(from, to)) {
+        emit(from, unit, 0.0f), emit(from, unit, 1.0f), emit(to, unit, 1.0f);
+        emit(from, unit, 0.0f), emit(to, unit, 1.0f), emit(to, unit, 0.0f);
+      } else {
+        emit(to, unit, 0.0f), emit(from, unit, 0.0f), emit(from, unit, 1.0f);
+        emit(to, unit, 0.0f), emit(from, unit, 1.0f), emit(to, unit, 1.0f);
+      }
+    }
+  });
+  if (out.empty()) return nullptr;
+  auto volume = std::make_unique<MeshRecord>();
+  volume->fvf = skinned ? kBoneVolumeFvf : kVolumeFvf;
+  volume->vertexSize = skinned ? sizeof(BoneVolumeVertex) : sizeof(VolumeVertex);
+  volume->vertexCount = int32_t(out.size());
+  volume->vertexData.resize(out.size() * volume->vertexSize);
+  for (size_t i = 0; i < out.size(); ++i)
+    std::memcpy(volume->vertexData.data() + i * volume->vertexSize, &out[i], volume->vertexSize);
+  volume->primitiveType = gfx::D3DPT_TRIANGLELIST;
+  volume->drawVertexCount = volume->vertexCount;
+  volume->drawPrimitiveCount = volume->vertexCount / 3;
+  volume->bounds = mesh.bounds;
+  volume->lighting = 0;
+  return volume;
+}
+
+// The volume effect of the kind the mesh needs, loaded once for all shadow meshes.
+std::shared_ptr<cSpecialEffect> VolumeEffect(bool skinned) {
+  StencilSettings& s = Effects().stencil;
+  std::shared_ptr<cSpecialEffect>& effect = skinned ? s.boneVolumeEffect : s.volumeEffect;
+  if (!effect) {
+    auto loaded = std::make_shared<cExternalEffect>();
+    loaded->useMeshFormat = true;
+    if (!loaded->Load(skinned ? "stencilshadowbone.fx" : "stencilshadow.fx", false, 0, false)) return nullptr;
+    effect = std::move(loaded);
+  }
+  return effect;
+}
+
+// A volume the effect extrudes, gathered while the processor's volumes are built.
+struct EffectVolume {
+  const MeshRecord* volume;
+  const MeshRecord* mesh;
+  Matrix world;
+  float inset, length;
+};
+
+void DrawEffectVolume(gfx::Device& d, const EffectVolume& v, const ShadowLight& light) {
+  cSpecialEffect& effect = *v.volume->effect;
+  effects::Effect& e = *effect.Effect();
+  gfx::Matrix world;
+  std::memcpy(world.m, v.world.m, sizeof world.m);
+  d.SetTransform(gfx::D3DTS_WORLD, &world);
+  const float lightValue[4] = {light.directional ? light.direction.x : light.position.x,
+                               light.directional ? light.direction.y : light.position.y,
+                               light.directional ? light.direction.z : light.position.z,
+                               light.directional ? 0.0f : 1.0f};
+  const float reach[2] = {v.inset, v.length};
+  // Front faces (clockwise) behind the scene leave the volume: subtract; back faces add.
+  const std::pair<uint32_t, uint32_t> sides[2] = {{gfx::D3DCULL_CCW, gfx::D3DSTENCILOP_DECR},
+                                                  {gfx::D3DCULL_CW, gfx::D3DSTENCILOP_INCR}};
+  for (const auto& [cull, operation] : sides) {
+    d.SetRenderState(gfx::D3DRS_CULLMODE, cull);
+    d.SetRenderState(gfx::D3DRS_STENCILZFAIL, operation);
+    // The mesh itself gives the bone palette.
+    const uint32_t passes = effect.Start(*v.mesh, v.world);
+    e.SetFloats(e.Description().FindParameter("ShadowLight"), lightValue, 4);
+    e.SetFloats(e.Description().FindParameter("ShadowReach"), reach, 2);
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+      if (!e.BeginPass(pass)) break;
+      d.SetFVF(v.volume->fvf);
+      d.DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, uint32_t(v.volume->drawPrimitiveCount), v.volume->vertexData.data(),
+                        v.volume->vertexSize);
+      e.EndPass();
+    }
+    effect.End();
   }
 }
 
@@ -250,6 +407,7 @@ void DrawShadowVolumes() {
   float farRange = std::fabs(denominator) > 1e-12f ? (perspective ? m32 : 1.0f - m32) / denominator : 3000.0f;
   if (!(farRange > 0.0f)) farRange = 3000.0f;
   std::vector<Vector3> volume;
+  std::vector<EffectVolume> effectVolumes;
   for (ObjectRecord* object : m.visible) {
     if (!object->castsShadow || !object->visible || !object->active) continue;
     ObjectRecord& frames = object->Frames();
@@ -262,10 +420,15 @@ void DrawShadowVolumes() {
       const Vector3 centre = TransformPoint(mesh->bounds.centre, world);
       const float reach = farRange - mathx::Length(mathx::Subtract(centre, eye)) - mesh->bounds.radius * 2.0f;
       const float extrusion = std::max(reach * 0.98f, mesh->bounds.radius);
+      if (frame->shadowMesh && frame->shadowMesh->effect && frame->shadowMesh->effect->Effect()) {
+        const float inset = std::max(1e-3f, mesh->bounds.radius * 1e-3f);
+        effectVolumes.push_back({frame->shadowMesh.get(), mesh, world, inset, extrusion});
+        continue;
+      }
       BuildVolume(*mesh, world, light, extrusion, &volume);
     }
   }
-  if (volume.empty()) return;
+  if (volume.empty() && effectVolumes.empty()) return;
   const gfx::Matrix identity;
   d->SetTransform(gfx::D3DTS_WORLD, &identity);
   d->SetVertexShader(nullptr);
@@ -288,13 +451,17 @@ void DrawShadowVolumes() {
   d->SetRenderState(gfx::D3DRS_STENCILFAIL, gfx::D3DSTENCILOP_KEEP);
   d->SetRenderState(gfx::D3DRS_STENCILPASS, gfx::D3DSTENCILOP_KEEP);
   const uint32_t triangles = uint32_t(volume.size() / 3);
-  // Front faces (clockwise) behind the scene leave the volume: subtract; back faces add.
-  d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
-  d->SetRenderState(gfx::D3DRS_STENCILZFAIL, gfx::D3DSTENCILOP_DECR);
-  d->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, triangles, volume.data(), sizeof(Vector3));
-  d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CW);
-  d->SetRenderState(gfx::D3DRS_STENCILZFAIL, gfx::D3DSTENCILOP_INCR);
-  d->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, triangles, volume.data(), sizeof(Vector3));
+  if (triangles > 0) {
+    // Front faces (clockwise) behind the scene leave the volume: subtract; back faces add.
+    d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
+    d->SetRenderState(gfx::D3DRS_STENCILZFAIL, gfx::D3DSTENCILOP_DECR);
+    d->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, triangles, volume.data(), sizeof(Vector3));
+    d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CW);
+    d->SetRenderState(gfx::D3DRS_STENCILZFAIL, gfx::D3DSTENCILOP_INCR);
+    d->DrawPrimitiveUP(gfx::D3DPT_TRIANGLELIST, triangles, volume.data(), sizeof(Vector3));
+  }
+  for (const EffectVolume& v : effectVolumes) DrawEffectVolume(*d, v, light);
+  d->SetTransform(gfx::D3DTS_WORLD, &identity);
   d->SetRenderState(gfx::D3DRS_STENCILENABLE, 0);
   d->SetRenderState(gfx::D3DRS_STENCILZFAIL, gfx::D3DSTENCILOP_KEEP);
   d->SetRenderState(gfx::D3DRS_COLORWRITEENABLE, 0xF);
@@ -319,7 +486,17 @@ void SetObjectShadow(int object, int mode) {
   o->castsShadow = 1;
   // The volume reaches far past the object: culling must not drop it while its shadow shows.
   if (o->collision.cullRadius > 0.0f) o->collision.cullRadius = o->collision.baseCullRadius + 3000.0f;
-  (void)mode;
+  // With the effect option each frame's mesh gets a shadow mesh that the volume effect
+  // extrudes; a mesh the effect cannot take keeps the volume built by the processor.
+  for (FrameRecord* frame : o->Frames().frameList) {
+    frame->shadowMesh.reset();
+    if (mode != 1 || !frame->mesh) continue;
+    std::unique_ptr<MeshRecord> volume = BuildShadowMesh(*frame->mesh);
+    std::shared_ptr<cSpecialEffect> effect = volume ? VolumeEffect(!frame->mesh->bones.empty()) : nullptr;
+    if (!effect) continue;
+    AttachEffect(*volume, std::move(effect), true);
+    frame->shadowMesh = std::move(volume);
+  }
   UpdateStencilMode();
 }
 
@@ -327,6 +504,8 @@ void SetObjectShadowOff(int object) {
   ObjectRecord* o = CheckObject(object);
   if (!o) return;
   o->castsShadow = 0;
+  if (!o->instanceSource)
+    for (FrameRecord* frame : o->frameList) frame->shadowMesh.reset();
   UpdateStencilMode();
 }
 

@@ -1,6 +1,9 @@
 // Text drawing at a position and the console: printing at the text cursor, scrolling, and the
 // core's print commands.
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +54,11 @@ int ScreenHeight() {
   return core ? core->displayHeight : 0;
 }
 
+// The cursor may stand wherever the program put it; moving it on stops at the integer limits.
+int MovedBy(int position, int64_t step) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t(position) + step, INT_MIN, INT_MAX));
+}
+
 // The console's bottom: the client height plus the window height less the outer height.
 int BottomLimit() {
   const CoreData* core = Core();
@@ -91,7 +99,7 @@ void DrawCentredText(int x, int y, const char* text) {
   TextState* s = State();
   if (!s) return;
   TrackInkColours(*s);
-  RenderTextString(*s, x - MeasureTextWidth(text) / 2, y, text);
+  RenderTextString(*s, MovedBy(x, -(MeasureTextWidth(text) / 2)), y, text);
 }
 
 void PrintAtCursor(const char* text, bool lineFeed) {
@@ -102,15 +110,15 @@ void PrintAtCursor(const char* text, bool lineFeed) {
   if (h == 0) h = SpaceHeight();
   DrawTextAt(core->textCursorX, core->textCursorY, text);
   if (!lineFeed) {
-    core->textCursorX += w;
+    core->textCursorX = MovedBy(core->textCursorX, w);
     return;
   }
-  core->textCursorY += h;
+  core->textCursorY = MovedBy(core->textCursorY, h);
   core->textCursorX = 0;
   const ConsoleServices& sv = Services();
   const int limit = BottomLimit();
   if (core->textCursorY > limit - h && sv.CopyArea) {
-    const int excess = core->textCursorY - (limit - h);
+    const int excess = MovedBy(core->textCursorY, -(int64_t(limit) - h));
     sv.CopyArea(0, 0, ScreenWidth(), ScreenHeight(), 0, excess);
     FillWithInkBackground(0, limit - h, ScreenWidth(), ScreenHeight());
     core->textCursorY = limit - h;
@@ -166,14 +174,14 @@ std::string ReadLine() {
     PrintAtCursor(line.c_str(), false);
     const int width = MeasureTextWidth(line.c_str());
     if (width < printedWidth) {
-      FillWithInkBackground(startX + width, startY, startX + printedWidth, startY + SpaceHeight());
+      FillWithInkBackground(MovedBy(startX, width), startY, MovedBy(startX, printedWidth), MovedBy(startY, SpaceHeight()));
     }
     printedWidth = width;
     if (DisplayConstructed() && sv.DrawFrame) sv.DrawFrame();
     if (pump() == 1) done = true;
   }
   core->textCursorX = 0;
-  core->textCursorY = startY + SpaceHeight();
+  core->textCursorY = MovedBy(startY, SpaceHeight());
   return line;
 }
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <cmath>
 
 #include "camera/camera_services.h"
@@ -12,6 +13,7 @@
 #include "maths/vector_services.h"
 #include "support/engine_fixture.h"
 #include "zarvo/camera.h"
+#include "zarvo/core.h"
 #include "zarvo/maths.h"
 
 namespace zarvo::test {
@@ -59,6 +61,29 @@ TEST_F(CameraTest, ANewCameraHasTheFullDisplayAGreenBackdropAndBecomesTheCoreCur
   EXPECT_EQ(core().currentCamera, 5);
   EXPECT_EQ(GetCurrentCamera(), 0);  // the module's own current camera is not changed
   EXPECT_FLOAT_EQ(GetCameraPositionX(5), 0.0f);
+}
+
+TEST_F(CameraTest, ViewportCornersAtTheIntegerLimitsGiveNoNegativeSize) {
+  struct Case {
+    int left, top, right, bottom;
+    uint32_t x, y, width, height;
+  } cases[] = {
+      {10, 20, INT_MIN, INT_MIN, 10, 20, 0, 0},
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, uint32_t(INT_MAX), uint32_t(INT_MAX)},
+      {INT_MAX, INT_MAX, INT_MIN, 5, uint32_t(INT_MAX), uint32_t(INT_MAX), 0, 0},
+      {5, 6, 105, 56, 5, 6, 100, 50},
+  };
+  for (const Case& c : cases) {
+    SetCameraViewport(0, c.left, c.top, c.right, c.bottom);
+    const camera::CameraRecord* r = camera::GetCameraRecord(0);
+    EXPECT_EQ(r->viewport.X, c.x);
+    EXPECT_EQ(r->viewport.Y, c.y);
+    EXPECT_EQ(r->viewport.Width, c.width);
+    EXPECT_EQ(r->viewport.Height, c.height);
+  }
+  // The pass cuts such a viewport to the target; drawing with it draws.
+  RenderFrame();
+  EXPECT_EQ(errorCode(), 0);
 }
 
 TEST_F(CameraTest, AimCameraAtGivesTheStatedAngles) {

@@ -208,6 +208,15 @@ TEST_F(DisplayTest, WindowPositionsAreHeldToWhatTheWindowSystemCarries) {
     EXPECT_GT(outer.bottom, outer.top);
     EXPECT_LE(int64_t(outer.right) - outer.left, 16384);
   }
+  // No larger than twice the screen (1280 x 1024 under the test's Xvfb), however large the
+  // request: every frame is presented at the window's size.
+  SetWindowSize(16384, 16384);
+  const window::Rect huge = window::GetClientRect(mainWindow());
+  EXPECT_LE(huge.right, 2 * 1280);
+  EXPECT_LE(huge.bottom, 2 * 1280);
+  EXPECT_GE(huge.right, 1280);
+  RenderFrame();
+  EXPECT_EQ(errorCode(), 0);
   SetWindowPosition(10, 20);
   SetWindowSize(300, 200);
   const window::Rect client = window::GetClientRect(mainWindow());

@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -6,6 +9,8 @@
 
 #include "files_fixture.h"
 #include "platform/system/filemap.h"
+
+extern char** environ;
 
 namespace zarvo::files::test {
 namespace {
@@ -78,6 +83,16 @@ TEST_F(FilesTest, ProgramStartedSeenRunningAndStopped) {
   EXPECT_EQ(ExecutableRunning(0), 0);
   StopExecutable(0);   // never a process group
   StopExecutable(-1);  // never everyone
+
+  // Nor a process the program did not start, whatever its number.
+  pid_t other = 0;
+  char sleepPath[] = "/bin/sleep", seconds[] = "30";
+  char* args[] = {sleepPath, seconds, nullptr};
+  ASSERT_EQ(::posix_spawn(&other, "/bin/sleep", nullptr, nullptr, args, environ), 0);
+  StopExecutable(other);
+  EXPECT_FALSE(GoneWithin(other, std::chrono::milliseconds(300)));
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
 }
 
 TEST_F(FilesTest, ParametersAreArgumentsNeverShellText) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/effects/effect.h"
 #include "platform/effects/effect_compiler.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/texfile/texture_file.h"
 #include "support/window_pixels.h"
 #include "zarvo/camera.h"
 #include "zarvo/objects.h"
@@ -450,6 +452,127 @@ string XFile = "square.x";
   ASSERT_NE(EffectOf(2), nullptr);
   EXPECT_EQ(EffectOf(2)->ownMesh, nullptr);
   EXPECT_EQ(firstMesh(2).vertexCount, 24);
+}
+
+// A cube texture named by the effect is loaded as a cube from its DDS file and sampled by the
+// sphere's normal. Seen straight on, orthographically, a pixel at (dx, dy) from the centre of a
+// sphere of radius 100 has the normal (dx, dy, -sqrt(100^2 - dx^2 - dy^2)) / 100: its largest
+// component picks the face, -z at the centre, +x / -x / +y / -y at 90 pixels out (0.9 against
+// 0.44).
+TEST_F(EffectTest, ACubeTextureNamedByTheEffectIsSampledByDirection) {
+  const uint32_t faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  {
+    std::unique_ptr<gfx::CubeTexture> cube;
+    ASSERT_EQ(device()->CreateCubeTexture(4, 1, 0, gfx::FMT_A8R8G8B8, gfx::D3DPOOL_MANAGED, &cube), gfx::D3D_OK);
+    for (uint32_t face = 0; face < 6; ++face) {
+      gfx::LockedRect locked;
+      ASSERT_EQ(cube->LockRect(gfx::CubeMapFace(face), 0, &locked, nullptr, 0), gfx::D3D_OK);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+          std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &faces[face], 4);
+      cube->UnlockRect(gfx::CubeMapFace(face), 0);
+    }
+    ASSERT_EQ(gfx::SaveTextureToFile((folder_ / "sky.dds").string().c_str(), gfx::IFF_DDS, cube.get()), gfx::D3D_OK);
+  }
+  const std::string file = WriteFile("sky.fx", R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+texture Sky < string ResourceName = "sky.dds"; string ResourceType = "cube"; >;
+sampler SkySampler = sampler_state { Texture = <Sky>; MinFilter = Point; MagFilter = Point; MipFilter = None; };
+struct Out { float4 position : POSITION; float3 normal : TEXCOORD0; };
+Out VS(float4 position : POSITION, float3 normal : NORMAL) {
+  Out o;
+  o.position = mul(position, Wvp);
+  o.normal = normal;
+  return o;
+}
+float4 PS(float3 normal : TEXCOORD0) : COLOR { return texCUBE(SkySampler, normal); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  UseOrthographicView();
+  CreateSphereObject(1, 200, 48, 48);
+  SetObjectPosition(1, 0, 0, 300);
+  ApplyEffectFileToObject(1, file.c_str(), 1);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  ASSERT_NE(EffectOf(1), nullptr);
+  EXPECT_EQ(EffectOf(1)->stageMask, 0u);
+  ASSERT_NE(EffectOf(1)->ownTextures.at(0), nullptr);
+  EXPECT_EQ(EffectOf(1)->ownTextures[0]->GetType(), gfx::D3DRTYPE_CUBETEXTURE);
+  DrawObjects();
+  struct Case {
+    int dx, dy;
+    uint32_t face;
+  };
+  const Case cases[] = {{0, 0, 5}, {20, -15, 5}, {90, 0, 0}, {-90, 0, 1}, {0, 90, 2}, {0, -90, 3}};
+  for (const Case& c : cases) {
+    const uint32_t v = faces[c.face];
+    EXPECT_TRUE(NearRgb(ReadPixel(320 + c.dx, 240 - c.dy), {int(v >> 16) & 255, int(v >> 8) & 255, int(v) & 255}, 0))
+        << c.dx << ", " << c.dy;
+  }
+}
+
+// A volume texture named by the effect is loaded from its DDS file (2 x 2 texels, 4 slices,
+// each slice one colour) and sampled in depth by x across a box 200 wide: x = -75, -25, 25, 75
+// reads depth 0.125, 0.375, 0.625, 0.875, the middle of slices 0 to 3.
+TEST_F(EffectTest, AVolumeTextureNamedByTheEffectIsSampledInDepth) {
+  const uint32_t slices[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+  // A DDS file as its published layout has it: magic, 124-byte header, pixels slice by slice.
+  std::vector<uint32_t> dds(32, 0);
+  dds[0] = 0x20534444u;                                   // "DDS "
+  dds[1] = 124;                                           // header size
+  dds[2] = 0x1u | 0x2u | 0x4u | 0x8u | 0x1000u | 0x800000u;  // caps, height, width, pitch, format, depth
+  dds[3] = 2, dds[4] = 2, dds[5] = 8, dds[6] = 4, dds[7] = 1;
+  dds[19] = 32, dds[20] = 0x41u, dds[22] = 32;            // pixel format: RGB with alpha, 32 bits
+  dds[23] = 0x00FF0000u, dds[24] = 0x0000FF00u, dds[25] = 0x000000FFu, dds[26] = 0xFF000000u;
+  dds[27] = 0x1000u | 0x8u;                               // texture, complex
+  dds[28] = 0x200000u;                                    // volume
+  for (const uint32_t colour : slices) dds.insert(dds.end(), 4, colour);
+  std::ofstream(folder_ / "layers.dds", std::ios::binary)
+      .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size() * 4));
+  const std::string file = WriteFile("layers.fx", R"(
+float4x4 Wvp : WORLDVIEWPROJECTION;
+texture Layers < string ResourceName = "layers.dds"; string ResourceType = "volume"; >;
+sampler3D LayerSampler = sampler_state {
+  Texture = <Layers>; MinFilter = Point; MagFilter = Point; MipFilter = None; AddressW = Clamp;
+};
+struct Out { float4 position : POSITION; float depth : TEXCOORD0; };
+Out VS(float4 position : POSITION) {
+  Out o;
+  o.position = mul(position, Wvp);
+  o.depth = (position.x + 100) / 200;
+  return o;
+}
+float4 PS(float depth : TEXCOORD0) : COLOR { return tex3D(LayerSampler, float3(0.5, 0.5, depth)); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  UseOrthographicView();
+  CreateBoxObject(1, 200, 40, 40);
+  SetObjectPosition(1, 0, 0, 100);
+  ApplyEffectFileToObject(1, file.c_str(), 1);
+  ASSERT_EQ(errorCode(), 0) << GetEffectErrors();
+  ASSERT_NE(EffectOf(1), nullptr);
+  EXPECT_EQ(EffectOf(1)->stageMask, 0u);
+  ASSERT_NE(EffectOf(1)->ownTextures.at(0), nullptr);
+  EXPECT_EQ(EffectOf(1)->ownTextures[0]->GetType(), gfx::D3DRTYPE_VOLUMETEXTURE);
+  DrawObjects();
+  const int xs[4] = {-75, -25, 25, 75};
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t v = slices[i];
+    EXPECT_TRUE(NearRgb(ReadPixel(320 + xs[i], 240), {int(v >> 16) & 255, int(v >> 8) & 255, int(v) & 255}, 0))
+        << xs[i];
+  }
+  // A volume file that is missing leaves the stage to the mesh.
+  const std::string missing = WriteFile("no_layers.fx", R"(
+texture Layers < string ResourceName = "no_such_layers.dds"; string ResourceType = "volume"; >;
+sampler3D LayerSampler = sampler_state { Texture = <Layers>; };
+float4x4 Wvp : WORLDVIEWPROJECTION;
+float4 VS(float4 position : POSITION) : POSITION { return mul(position, Wvp); }
+float4 PS() : COLOR { return tex3D(LayerSampler, float3(0.5, 0.5, 0.5)); }
+technique T { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+  CreateBoxObject(2, 10, 10, 10);
+  ApplyEffectFileToObject(2, missing.c_str(), 1);
+  ASSERT_NE(EffectOf(2), nullptr) << GetEffectErrors();
+  EXPECT_EQ(EffectOf(2)->stageMask, 1u);
 }
 
 // Effects are compiled once: a second effect from the same file compiles nothing.

@@ -334,6 +334,18 @@ TEST_F(ObjectFileTest, DamagedStreamsFailCleanly) {
   DeleteObjectRange(100, id);
 }
 
+// A folder opens like a file but cannot be read: refused, not an exception out of the engine.
+TEST_F(ObjectFileTest, AFolderNamedLikeAnObjectFileIsRefused) {
+  const std::string folder = TempFile("folder.zvm");
+  std::filesystem::create_directory(folder);
+  Bytes stream;
+  EXPECT_FALSE(objects::LoadObjectStream(folder.c_str(), stream));
+  LoadObject(folder.c_str(), 1);
+  EXPECT_NE(errorCode(), 0);
+  EXPECT_EQ(ObjectExists(1), 0);
+  std::filesystem::remove(folder);
+}
+
 // Sizes and counts chosen to overflow: nothing is allocated from them and nothing is read.
 TEST_F(ObjectFileTest, HostileCountsAreRefused) {
   CreateBoxObject(1, 1, 1, 1);

@@ -1,4 +1,5 @@
 // The built-in shapes: counts, vertex and index orders, and the finalising rules.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -212,6 +213,17 @@ TEST_F(ObjectTest, BlankMeshesAreLimitedTo16BitIndices) {
   ResetObjectToBlankMesh(1, 274, 100, 65536);
   EXPECT_EQ(errorCode(), 7002);
   EXPECT_EQ(firstMesh(1).indexCount, 65535);
+  // And no more vertices than 16-bit indices reach.
+  for (int vertices : {65536, 22000001, INT_MAX}) {
+    clearError();
+    ResetObjectToBlankMesh(1, 0x7FFFFFFF, vertices, 3);
+    EXPECT_EQ(errorCode(), 7002);
+    EXPECT_EQ(firstMesh(1).vertexCount, 100);
+  }
+  clearError();
+  ResetObjectToBlankMesh(1, 274, 65535, 0);
+  EXPECT_EQ(errorCode(), 0);
+  EXPECT_EQ(firstMesh(1).drawPrimitiveCount, 21845);
 }
 
 TEST_F(ObjectTest, ObjectsFromFrames) {

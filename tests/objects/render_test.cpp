@@ -1,8 +1,10 @@
 // What the object passes put on the screen, against values worked out from the projection,
 // lighting and blending formulas.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "core/module_hooks.h"
 #include "core/coredata.h"
@@ -178,8 +180,8 @@ TEST_F(ObjectTest, TransparentObjectsDrawFarthestFirst) {
   EXPECT_EQ(DrawnIds(), (std::vector<int>{4, 2, 3, 1}));
 }
 
+// The water's distance is the camera's range (1000 here), for either kind of lens.
 TEST_F(ObjectTest, ObjectsBelowWaterDrawBeforeIt) {
-  UsePerspectiveView();
   CreateBoxObject(1, 1, 1, 1);  // water at y = 0, near
   SetObjectPosition(1, 0, 0, 5);
   SetObjectTransparency(1, 5);
@@ -189,8 +191,51 @@ TEST_F(ObjectTest, ObjectsBelowWaterDrawBeforeIt) {
   CreateBoxObject(3, 1, 1, 1);  // below the water: lowest point -10 - 1 < 0
   SetObjectPosition(3, 0, -10, 30);
   SetObjectTransparency(3, 2);
+  for (const bool perspective : {true, false}) {
+    if (perspective) UsePerspectiveView();
+    else UseOrthographicView();
+    DrawObjects();
+    EXPECT_EQ(DrawnIds(), (std::vector<int>{3, 1, 2})) << (perspective ? "perspective" : "orthographic");
+  }
+}
+
+// A point-list mesh from an object file is drawn as point sprites of size radius / 100,
+// scaled by distance: viewport height x size / sqrt(2 De^2). Points at x = -50, 0, 50 give the
+// radius 50, so size 0.5; the middle one, 5 ahead of the eye, is 480 x 0.5 / (1.4142 x 5) =
+// 33.94 pixels wide around the centre x = 320: columns 303 to 336.
+TEST_F(ObjectTest, APointListObjectFromAFileDrawsPointSpritesOfItsRadius) {
+  objects::ObjectRecord* made = objects::CreateObjectWithFrames(1, "points", 1);
+  ASSERT_NE(made, nullptr);
+  objects::MeshRecord& points = *made->frameList.at(0)->mesh;
+  ASSERT_TRUE(objects::AllocateMesh(points, gfx::D3DFVF_XYZ, 3, 0));
+  const float positions[9] = {-50, 0, 0, 0, 0, 0, 50, 0, 0};
+  std::memcpy(points.vertexData.data(), positions, sizeof positions);
+  points.primitiveType = gfx::D3DPT_POINTLIST;
+  points.drawVertexCount = 3;
+  points.drawPrimitiveCount = 3;
+  ASSERT_TRUE(objects::FinaliseObject(1, *made, -1));
+  const std::string file = ::testing::TempDir() + "zarvo-points-" + std::to_string(::getpid()) + ".zvm";
+  std::remove(file.c_str());
+  SaveObject(file.c_str(), 1);
+  DeleteObject3D(1);
+  LoadObject(file.c_str(), 2);
+  std::remove(file.c_str());
+  ASSERT_EQ(errorCode(), 0);
+  ASSERT_EQ(firstMesh(2).primitiveType, gfx::D3DPT_POINTLIST);
+  EXPECT_FLOAT_EQ(firstMesh(2).bounds.radius, 50.0f);
+  SetObjectLighting(2, 0);
+  SetObjectPosition(2, 0, 0, 5);
+  UsePerspectiveView();
   DrawObjects();
-  EXPECT_EQ(DrawnIds(), (std::vector<int>{3, 1, 2}));
+  std::vector<int> lit;
+  for (int x = 280; x < 360; ++x)
+    if (ReadPixel(x, 240).r > 128) lit.push_back(x);
+  ASSERT_EQ(lit.size(), 34u);
+  EXPECT_EQ(lit.front(), 303);
+  EXPECT_EQ(lit.back(), 336);
+  int rows = 0;
+  for (int y = 200; y < 280; ++y) rows += ReadPixel(320, y).r > 128;
+  EXPECT_EQ(rows, 34);
 }
 
 TEST_F(ObjectTest, LockedObjectsDrawLastWithAFixedView) {

@@ -97,11 +97,22 @@ int Grey(uint32_t pixel) { return int(pixel & 0xFF); }
 
 // Light along (1, -1, 0): a point (x, y, z) throws its shadow on the ground at (x + y, 0, z).
 // The box spans x and z from -20 to 20 and y from 80 to 120, so its shadow covers x from 60 to
-// 140 and z from -20 to 20. Shadowed ground is 200 * (1 - 64 / 255) = 149.8.
-TEST_F(StencilTest, ABoxShadowDarkensExactlyTheGroundInsideItsOutline) {
+// 140 and z from -20 to 20. Shadowed ground is 200 * (1 - 64 / 255) = 149.8. Mode 0 builds the
+// volume on the processor, mode 1 has the shadow-volume effect extrude it: the same pixels.
+class BoxShadowTest : public StencilTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoxShadowTest, ABoxShadowDarkensExactlyTheGroundInsideItsOutline) {
   MakeGroundAndBox();
   SetLight(1, -1, 0);
-  SetObjectShadow(2);
+  SetObjectShadow(2, GetParam());
+  const objects::MeshRecord* volume = object(2)->frameList.at(0)->shadowMesh.get();
+  if (GetParam() == 1) {
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->effect, nullptr) << GetEffectErrors();
+    EXPECT_EQ(volume->effect->fileName, "stencilshadow.fx");
+  } else {
+    EXPECT_EQ(volume, nullptr);
+  }
   EXPECT_EQ(core().passData[0], 1);
   EXPECT_EQ(core().passCount, 1);
   for (const float eyeX : {0.0f, 70.0f}) {
@@ -137,8 +148,69 @@ TEST_F(StencilTest, ABoxShadowDarkensExactlyTheGroundInsideItsOutline) {
   // Without the caster the ground is even again.
   SetObjectShadowOff(2);
   EXPECT_EQ(core().passData[0], 0);
+  EXPECT_EQ(object(2)->frameList.at(0)->shadowMesh, nullptr);
   DrawAllPasses(0xFF000040u);
   EXPECT_TRUE(NearRgb(ReadPixel(320 + 100, 240), {200, 200, 200}, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByProcessorAndByEffect, BoxShadowTest, ::testing::Values(0, 1));
+
+// A skinned box: its mesh spans -20..20 about the object at (0, 100, 0), and one bone moves
+// every vertex by (100, 0, 0). The box shows at x 80..120 and its shadow, under the same light,
+// at x 160..240; where the unmoved box would throw its shadow (x 120..140) the ground stays
+// lit. With the effect, the skinned variant of the volume effect moves the volume by the bone.
+TEST_P(BoxShadowTest, ASkinnedMeshShadowFollowsItsBones) {
+  MakeSolidImage(1, 4, 4, 0xFFC8C8C8u);
+  MakeSolidImage(2, 4, 4, 0xFFC80000u);
+  CreateBoxObject(1, 900, 2, 900);
+  SetObjectPosition(1, 0, -1, 0);
+  TextureObject(1, 1);
+  SetObjectLighting(1, 0);
+  objects::ObjectRecord* o = objects::CreateObjectWithFrames(2, "skinned", 2);
+  ASSERT_NE(o, nullptr);
+  objects::FrameRecord* bone = o->root->child.get();
+  bone->mesh.reset();
+  bone->name = "bone";
+  bone->base = mathx::MatrixTranslation(100, 0, 0);
+  objects::RebuildObjectLists(*o);
+  objects::MeshRecord& mesh = *o->root->mesh;
+  ASSERT_TRUE(objects::BuildBoxMesh(mesh, true, -20, -20, -20, 20, 20, 20, 274, 0xFFFFFFFFu));
+  objects::BoneRecord influence;
+  influence.frameName = "bone";
+  for (int v = 0; v < mesh.vertexCount; ++v) influence.vertices.push_back(v), influence.weights.push_back(1.0f);
+  mesh.bones.push_back(influence);
+  ASSERT_TRUE(objects::FinaliseObject(2, *o, -1));
+  SetObjectPosition(2, 0, 100, 0);
+  TextureObject(2, 2);
+  SetObjectLighting(2, 0);
+  SetLight(1, -1, 0);
+  SetObjectShadow(2, GetParam());
+  const objects::MeshRecord* volume = o->frameList.at(0)->shadowMesh.get();
+  if (GetParam() == 1) {
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->effect, nullptr) << GetEffectErrors();
+    EXPECT_EQ(volume->effect->fileName, "stencilshadowbone.fx");
+  }
+  LookDown(0, 500);
+  DrawAllPasses(0xFF000040u);
+  const WindowPixels shown = Present();
+  ASSERT_TRUE(shown.ok()) << shown.error;
+  struct Case {
+    int x, z;
+    Rgb colour;
+  };
+  const Case cases[] = {
+      {100, 0, {200, 0, 0}},  {85, 15, {200, 0, 0}},                                     // the moved box
+      {170, 0, {150, 150, 150}}, {200, 15, {150, 150, 150}}, {235, -15, {150, 150, 150}},  // its shadow
+      {130, 0, {200, 200, 200}}, {0, 0, {200, 200, 200}},  {250, 0, {200, 200, 200}},    // lit ground
+      {200, 25, {200, 200, 200}},
+  };
+  for (const Case& c : cases) {
+    const int px = 320 + c.x, py = 240 - c.z;
+    EXPECT_TRUE(NearRgb(ReadPixel(px, py), c.colour, 1)) << c.x << ", " << c.z;
+    const uint32_t w = shown.Pixel(px, py);
+    EXPECT_TRUE(NearRgb({int(w >> 16) & 255, int(w >> 8) & 255, int(w) & 255}, c.colour, 1)) << "window " << c.x << ", " << c.z;
+  }
 }
 
 // A mirror at (0, 0, 300) turned 45 degrees about y, seen straight down +z: a view ray at x

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,6 +188,24 @@ TEST_F(TextModuleTest, PrintingMovesTheTextCursor) {
   EXPECT_EQ(core_.textCursorY, 7 + 32);
   PrintFloat(0.1, false);
   EXPECT_EQ(core_.textCursorX, MeasureTextWidth("-12345678901") + MeasureTextWidth("0.1"));
+}
+
+TEST_F(TextModuleTest, TheCursorStopsAtTheIntegerLimits) {
+  SelectTextFontWithSet("Courier New", 0);
+  ChooseTextSize(16);
+  core_.windowHeight = 1000;
+  const int w = MeasureTextWidth("abc");
+  SetPrintCursor(INT_MAX - 3, INT_MAX - 3);
+  PrintText("abc", false);
+  EXPECT_EQ(core_.textCursorX, INT_MAX);
+  PrintNewLine();
+  EXPECT_EQ(core_.textCursorX, 0);
+  EXPECT_EQ(core_.textCursorY, INT_MAX);
+  SetPrintCursor(INT_MIN, INT_MIN);
+  PrintText("abc", false);
+  EXPECT_EQ(core_.textCursorX, INT_MIN + w);
+  PrintNewLine();
+  EXPECT_EQ(core_.textCursorY, INT_MIN + 16);
 }
 
 struct ScrollLog {

@@ -186,6 +186,25 @@ void Effect::SetTexture(int textureIndex, gfx::BaseTexture* texture) {
   if (textureIndex >= 0 && size_t(textureIndex) < textures_.size()) textures_[size_t(textureIndex)] = texture;
 }
 
+bool Effect::UseDevice(gfx::Device* device) {
+  if (!device) return false;
+  // A new device may take the old one's address; its shaders tell them apart.
+  bool current = device == device_;
+  for (const CompiledPass& p : passes_)
+    if ((p.vertexShader && p.vertexShader->GetDevice() != device) || (p.pixelShader && p.pixelShader->GetDevice() != device))
+      current = false;
+  if (current) return true;
+  // The old device took its shaders and textures with it, and left no states to restore.
+  device_ = device;
+  begun_ = false;
+  saved_.clear();
+  std::fill(textures_.begin(), textures_.end(), nullptr);
+  std::string errors;
+  if (CompileTechnique(technique_, &errors)) return true;
+  passes_.clear();
+  return false;
+}
+
 uint32_t Effect::Begin() {
   if (begun_) End();
   saved_.clear();

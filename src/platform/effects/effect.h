@@ -45,6 +45,10 @@ class Effect {
   // The texture for the n-th texture parameter (not owned; null clears it).
   void SetTexture(int textureIndex, gfx::BaseTexture* texture);
 
+  // Moves the effect to `device` when the display has made a new one: the passes are compiled
+  // again and the old device's textures forgotten. False when they do not compile there.
+  bool UseDevice(gfx::Device* device);
+
   // Saves the states the passes change and returns the number of passes.
   uint32_t Begin();
   // Sets the pass's shaders, states, textures and the parameter values.

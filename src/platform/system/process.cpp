@@ -169,6 +169,11 @@ bool ProcessRunning(int pid) {
 
 bool StopProcess(int pid) {
   if (pid <= 0 || pid == ::getpid()) return false;
+  // Only a process this program started (and has not yet seen end, so that its number is not
+  // another's by now): a program's number may be any number at all.
+  ReapExitedChildren();
+  std::lock_guard lock(g_childrenMutex);
+  if (!g_children.count(pid)) return false;
   return ::kill(pid, SIGTERM) == 0;
 }
 

@@ -28,7 +28,8 @@ int OpenWithDefaultApplication(const std::string& file, const std::string& folde
 // exited are reaped here.
 bool ProcessRunning(int pid);
 
-// Asks the process to close (SIGTERM). Refuses IDs that are not a single other process.
+// Asks a process this program started, and still running, to close (SIGTERM). Refuses any
+// other ID.
 bool StopProcess(int pid);
 
 // Reaps any started children that have exited, so they do not linger.

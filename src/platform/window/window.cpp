@@ -289,11 +289,21 @@ void UnregisterWindowClass(const std::string& className) { S().classes.erase(cla
 
 // The X protocol carries window positions in 16 bits, and no window can be drawn larger than
 // the renderer's largest surface: positions and sizes are held to those limits, so that a
-// rectangle's edges (position + size) always fit an int.
+// rectangle's edges (position + size) always fit an int. Nor is a window made larger than
+// twice the largest screen, as the window system keeps a window's size to what its screens
+// can track: nothing could show more, and every frame would be presented at that size.
 namespace {
 constexpr int kMaxWindowPosition = 32767, kMaxWindowSize = 16384;
 int ClampPosition(int v) { return std::clamp(v, -kMaxWindowPosition - 1, kMaxWindowPosition); }
-int ClampSize(int v) { return std::clamp(v, 1, kMaxWindowSize); }
+int MaxWindowSize() {
+  int largest = 0;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) largest = std::max({largest, bounds.w, bounds.h});
+  }
+  return largest > 0 ? std::min(2 * largest, kMaxWindowSize) : kMaxWindowSize;
+}
+int ClampSize(int v) { return std::clamp(v, 1, MaxWindowSize()); }
 }  // namespace
 
 Window* CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y,
