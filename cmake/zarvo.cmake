@@ -21,11 +21,10 @@ function(zarvo_module name)
   target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_compile_options(${_target} PRIVATE ${ZARVO_WARNINGS})
   # Public commands keep their own stack frames (no tail jumps into the module's code), so that
-  # a runtime error report can name the command the program called.
-  set(_commands ${_srcs})
-  list(FILTER _commands INCLUDE REGEX "(/api_[^/]*|_commands)\\.cpp$")
-  if(_commands)
-    set_source_files_properties(${_commands} PROPERTIES COMPILE_OPTIONS -fno-optimize-sibling-calls)
+  # a runtime error report can name the command the program called. Engine modules define their
+  # commands beside the code they drive, so every file of theirs keeps them.
+  if(NOT name MATCHES "^platform_")
+    set_source_files_properties(${_srcs} PROPERTIES COMPILE_OPTIONS -fno-optimize-sibling-calls)
   endif()
   if(ARG_DEPS)
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS})

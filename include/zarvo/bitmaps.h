@@ -22,7 +22,7 @@ void CreateBitmap(int bitmap, int width, int height);
 /// Errors: 1001; 1003 the file could not be loaded.
 void LoadBitmap(const char* file, int bitmap);
 /// LoadBitmap onto the screen (bitmap 0).
-void LoadBitmap(const char* file);
+inline void LoadBitmap(const char* file) { LoadBitmap(file, 0); }
 /// Deletes the bitmap and makes the screen current. Errors: 1001 (also for 0); 1002.
 void DeleteBitmap(int bitmap);
 

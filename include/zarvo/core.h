@@ -48,7 +48,7 @@ const char* GetLastKeyText();
 /// Waits `ms` milliseconds while handling the window's messages (0 or less returns at once).
 void WaitMilliseconds(int ms);
 /// The same command as WaitMilliseconds.
-void Wait(int ms);
+inline void Wait(int ms) { WaitMilliseconds(ms); }
 /// Waits until a key is pressed (after any held key is released), or the window closes.
 void WaitForKey();
 /// Waits until a mouse button is pressed, or the window closes.

@@ -49,13 +49,13 @@ int ColorGreen(uint32_t colour);
 /// The blue value (0 to 255) of `colour`.
 int ColorBlue(uint32_t colour);
 /// The same as MakeColor.
-uint32_t MakeColour(int red, int green, int blue);
+inline uint32_t MakeColour(int red, int green, int blue) { return MakeColor(red, green, blue); }
 /// The same as ColorRed.
-int ColourRed(uint32_t colour);
+inline int ColourRed(uint32_t colour) { return ColorRed(colour); }
 /// The same as ColorGreen.
-int ColourGreen(uint32_t colour);
+inline int ColourGreen(uint32_t colour) { return ColorGreen(colour); }
 /// The same as ColorBlue.
-int ColourBlue(uint32_t colour);
+inline int ColourBlue(uint32_t colour) { return ColorBlue(colour); }
 
 /// Opens the current surface's pixels for direct access: lock once, draw many dots, unlock.
 /// Returns 0, or the device's failure code. Circles and ellipses end the lock.

@@ -10,32 +10,36 @@
 #pragma GCC visibility push(default)
 namespace zarvo {
 
-/// Loads the picture file `file` as image `image`, replacing an image of that number, at the
-/// file's size. Pixels of the colour key become transparent. Errors: 501; 506 the file could
-/// not be loaded.
-void LoadImage(const char* file, int image);
-/// LoadImage with `textureFlag`: 0 the file's size (the texture may be rounded up to a power of
-/// two), 1 exactly the file's pixels, 2 a cube map.
-void LoadImage(const char* file, int image, int textureFlag);
-/// LoadImage with `textureFlag` and `divide`: above 0 shrinks the picture by that factor
-/// (16384: one pixel).
+/// Loads the picture file `file` as image `image`, replacing an image of that number. Pixels
+/// of the colour key become transparent. `textureFlag`: 0 the file's size (the texture may be
+/// rounded up to a power of two), 1 exactly the file's pixels, 2 a cube map. `divide` above 0
+/// shrinks the picture by that factor (16384: one pixel). Errors: 501; 506 the file could not
+/// be loaded.
 void LoadImage(const char* file, int image, int textureFlag, int divide);
+/// LoadImage at the file's size.
+inline void LoadImage(const char* file, int image) { LoadImage(file, image, 0, 0); }
+/// LoadImage with `textureFlag` and no `divide`.
+inline void LoadImage(const char* file, int image, int textureFlag) { LoadImage(file, image, textureFlag, 0); }
 /// Saves image `image` to `file`, its kind chosen by the extension: .png, .jpg, .dds, .dib,
-/// anything else BMP. Errors: 501, 502; 500 the file could not be written.
-void SaveImage(const char* file, int image);
-/// SaveImage with `compression` for DDS files: 1 to 5 for DXT1 to DXT5, anything else 32-bit.
+/// anything else BMP; `compression` for DDS files: 1 to 5 for DXT1 to DXT5, anything else
+/// 32-bit. Errors: 501, 502; 500 the file could not be written.
 void SaveImage(const char* file, int image, int compression);
+/// SaveImage without compression.
+inline void SaveImage(const char* file, int image) { SaveImage(file, image, 0); }
 /// Copies the screen rectangle from (`left`, `top`) to (`right`, `bottom`), exclusive, into
-/// image `image` (made or replaced). Errors: 501; 504 the rectangle is empty, reversed or
-/// reaches beyond the screen; 500 the screen could not be read.
-void GrabImage(int image, int left, int top, int right, int bottom);
-/// GrabImage with `textureFlag` as for LoadImage (1: a texture of exactly the rectangle's size).
+/// image `image` (made or replaced); `textureFlag` as for LoadImage (1: a texture of exactly the
+/// rectangle's size). Errors: 501; 504 the rectangle is empty, reversed or reaches beyond the
+/// screen; 500 the screen could not be read.
 void GrabImage(int image, int left, int top, int right, int bottom, int textureFlag);
-/// Draws image `image` at once at (`x`, `y`), its top-left corner, at its own size.
-/// Errors: 501, 502.
-void PasteImage(int image, int x, int y);
-/// PasteImage with `transparency` 1: blended over what is under it by its alpha.
+/// GrabImage with `textureFlag` 0.
+inline void GrabImage(int image, int left, int top, int right, int bottom) {
+  GrabImage(image, left, top, right, bottom, 0);
+}
+/// Draws image `image` at once at (`x`, `y`), its top-left corner, at its own size;
+/// `transparency` 1: blended over what is under it by its alpha. Errors: 501, 502.
 void PasteImage(int image, int x, int y, int transparency);
+/// PasteImage without blending.
+inline void PasteImage(int image, int x, int y) { PasteImage(image, x, y, 0); }
 /// Deletes the image; sprites showing it draw nothing. Errors: 501, 502.
 void DeleteImage(int image);
 /// 1 when the image exists, else 0. Errors: 501 (then 0).

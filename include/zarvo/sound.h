@@ -25,11 +25,11 @@ void CloneSound(int newSound, int existingSound);
 /// Stops and deletes the sound. Errors: 3001, 3004.
 void DeleteSound(int sound);
 
-/// Plays the sound once from the start. Errors: 3001, 3004.
-void PlaySound(int sound);
 /// Plays the sound once from byte `position` of its samples. Errors: 3001, 3004; 3000 a
 /// negative position.
 void PlaySound(int sound, int position);
+/// Plays the sound once from the start. Errors: 3001, 3004.
+inline void PlaySound(int sound) { PlaySound(sound, 0); }
 /// Plays the whole sound over and over until stopped. Errors: 3001, 3004.
 void LoopSound(int sound);
 /// Loops from byte `loopStart` to the end of the sound.
@@ -55,12 +55,12 @@ void SetSoundPan(int sound, int pan);
 /// Errors: 3001, 3004; 3006 out of range.
 void SetSoundSpeed(int sound, int frequency);
 
-/// Records from the wave-audio input into sound `sound` (replacing it) for up to 5 seconds; the
-/// sound exists once StopRecordingSound ends the recording. One recording at a time.
-/// Errors: 3001.
-void RecordSound(int sound);
-/// Records for up to `duration` milliseconds.
+/// Records from the wave-audio input into sound `sound` (replacing it) for up to `duration`
+/// milliseconds; the sound exists once StopRecordingSound ends the recording. One recording at
+/// a time. Errors: 3001.
 void RecordSound(int sound, int duration);
+/// Records for up to 5 seconds.
+inline void RecordSound(int sound) { RecordSound(sound, 5000); }
 /// Ends the recording and makes the recorded sound.
 void StopRecordingSound();
 /// Saves a recorded sound as the wave file `file`. Errors: 3001, 3004; 3008 the sound was not

@@ -8,6 +8,7 @@
 #include "bitmaps/bitmap_state.h"
 #include "bitmaps/module.h"
 #include "core/errors.h"
+#include "zarvo/bitmaps.h"
 
 namespace zarvo::bitmaps {
 
@@ -50,6 +51,11 @@ void ScaledCopy(gfx::Surface* source, const gfx::Rect& from, gfx::Surface* dest,
 }
 
 }  // namespace
+
+}  // namespace zarvo::bitmaps
+
+namespace zarvo {
+using namespace bitmaps;
 
 void CopyBitmap(int fromBitmap, int toBitmap) {
   BitmapState& s = State();
@@ -105,4 +111,4 @@ void CopyBitmapRect(int fromBitmap, int left, int top, int right, int bottom, in
   }
 }
 
-}  // namespace zarvo::bitmaps
+}  // namespace zarvo

@@ -26,14 +26,14 @@ gfx::Format RowFormat(uint32_t depth) {
 
 }  // namespace
 
-void GetBitmapData(int bitmap, memblocks::PixelData* pixels, int take) {
+void GetBitmapData(int bitmap, memoryblocks::PixelData* pixels, int take) {
   if (!pixels) return;
   if (take == 0) {
     std::unique_ptr<uint8_t[]> owned(pixels->data);  // frees what take 1 handed out
     pixels->data = nullptr;
     return;
   }
-  *pixels = memblocks::PixelData{};
+  *pixels = memoryblocks::PixelData{};
   const BitmapEntry* e = State().list.Find(bitmap);
   if (!e) return;
   pixels->width = uint32_t(std::max(e->width, 0));

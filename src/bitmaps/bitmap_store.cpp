@@ -15,6 +15,7 @@
 #include "memoryblocks/conversion_hooks.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/texfile/texture_file.h"
+#include "zarvo/bitmaps.h"
 
 namespace zarvo::bitmaps {
 
@@ -103,8 +104,7 @@ int CurrentId() {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Shared helpers
+// ---- Shared helpers ----------------------------------------------------------------------
 
 BitmapState& State() {
   static BitmapState state;
@@ -195,11 +195,10 @@ void ReleaseBitmap(int bitmap) {
   s.list.Remove(bitmap);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Entry points
+// ---- Entry points ------------------------------------------------------------------------
 
 bool Constructor() {
-  memblocks::SetBitmapConversionHooks(&GetBitmapData, &SetBitmapData);
+  memoryblocks::SetBitmapConversionHooks(&GetBitmapData, &SetBitmapData);
   return true;
 }
 
@@ -209,7 +208,7 @@ void Destructor() {
   s.core = nullptr;
   s.bitmapFormat = gfx::FMT_X8R8G8B8;
   s.bitmapDepth = s.pixelSize = 0;
-  memblocks::SetBitmapConversionHooks(nullptr, nullptr);
+  memoryblocks::SetBitmapConversionHooks(nullptr, nullptr);
 }
 
 void PassCoreData(CoreData* core, int) {
@@ -239,8 +238,12 @@ void Register(ModuleHooks& hooks) {
   m.RefreshD3D = &RefreshD3D;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Commands
+// ---- Commands ----------------------------------------------------------------------------
+
+}  // namespace zarvo::bitmaps
+
+namespace zarvo {
+using namespace bitmaps;
 
 void CreateBitmap(int bitmap, int width, int height) {
   BitmapState& s = State();
@@ -339,7 +342,9 @@ void ResetScreenBitmap() {
   if (State().core) AddScreenEntry();
 }
 
-void UnsupportedBitmapCommand() { RaiseRuntimeError(kCommandNotSupported); }
+}  // namespace zarvo
+
+namespace zarvo::bitmaps {
 
 gfx::Surface* GetBitmapSurface(int bitmap) {
   const BitmapEntry* e = State().list.Find(bitmap);
@@ -359,3 +364,10 @@ uint32_t GetBitmapFormat() { return State().bitmapFormat; }
 int BitmapCount() { return int(State().list.Count()); }
 
 }  // namespace zarvo::bitmaps
+
+namespace zarvo {
+
+void SetBitmapPalette() { RaiseRuntimeError(kCommandNotSupported); }
+void GetBitmapPalette() { RaiseRuntimeError(kCommandNotSupported); }
+
+}  // namespace zarvo

@@ -8,6 +8,7 @@
 
 #include "bitmaps/bitmap_state.h"
 #include "bitmaps/module.h"
+#include "zarvo/bitmaps.h"
 
 namespace zarvo::bitmaps {
 
@@ -70,6 +71,11 @@ bool Target(int bitmap, PassTarget& t) {
 bool HasPixels(const PassTarget& t) { return t.surface && t.rect.right > 0 && t.rect.bottom > 0 && t.bytes > 0; }
 
 }  // namespace
+
+}  // namespace zarvo::bitmaps
+
+namespace zarvo {
+using namespace bitmaps;
 
 void MirrorBitmap(int bitmap) {
   PassTarget t;
@@ -185,4 +191,4 @@ void BlurBitmap(int bitmap, int radius) {
   }
 }
 
-}  // namespace zarvo::bitmaps
+}  // namespace zarvo

@@ -6,7 +6,7 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "images/image_lookups.h"
-#include "input/input.h"
+#include "input/module.h"
 #include "maths/vector_services.h"
 #include "platform/gfx/device.h"
 #include "zarvo/camera.h"
@@ -53,7 +53,6 @@ void SetObjectOrientationSource(ObjectOrientationFn fn) { ObjectOrientationSourc
 }  // namespace zarvo::camera
 
 namespace zarvo {
-
 using namespace camera;
 
 void CreateCamera(int id) {
@@ -188,10 +187,10 @@ void RollCameraRight(int id, float a) { Turn(id, mathx::MatrixRotationZ(a * kDeg
 void DriveCameraWithArrowKeys(int id, float speed, float turn) {
   CameraRecord* r = CheckedCamera(id);
   if (!r) return;
-  if (input::UpKey()) r->position = mathx::Add(r->position, mathx::Scale(r->look, speed));
-  if (input::DownKey()) r->position = mathx::Subtract(r->position, mathx::Scale(r->look, speed));
-  if (input::LeftKey()) r->angles.y -= turn;
-  if (input::RightKey()) r->angles.y += turn;
+  if (zarvo::UpKey()) r->position = mathx::Add(r->position, mathx::Scale(r->look, speed));
+  if (zarvo::DownKey()) r->position = mathx::Subtract(r->position, mathx::Scale(r->look, speed));
+  if (zarvo::LeftKey()) r->angles.y -= turn;
+  if (zarvo::RightKey()) r->angles.y += turn;
   r->matrixMode = 0;
   r->angles.x = 0.0f;
   r->angles.z = 0.0f;
@@ -353,7 +352,7 @@ void SetCameraPositionFromVector(int id, int vector) {
 void StoreCameraPositionInVector(int vector, int id) {
   CameraRecord* r = CheckedCamera(id);
   if (!r || !VectorPresent(vector)) return;
-  maths::SetVector3(vector, r->position.x, r->position.y, r->position.z);
+  zarvo::SetVector3(vector, r->position.x, r->position.y, r->position.z);
 }
 
 void SetCameraAnglesFromVector(int id, int vector) {
@@ -368,7 +367,7 @@ void SetCameraAnglesFromVector(int id, int vector) {
 void StoreCameraAnglesInVector(int vector, int id) {
   CameraRecord* r = CheckedCamera(id);
   if (!r || !VectorPresent(vector)) return;
-  maths::SetVector3(vector, r->angles.x, r->angles.y, r->angles.z);
+  zarvo::SetVector3(vector, r->angles.x, r->angles.y, r->angles.z);
 }
 
 void UnsupportedCameraCommand() { RaiseRuntimeError(kErrorUnsupported); }

@@ -314,7 +314,7 @@ void ReleaseCameraTarget(CameraRecord& r) {
 
 void BindImageTarget(CameraRecord& r, int camera, int image, int width, int height, int mode) {
   CameraState& s = State();
-  if (images::ImageIsPresent(image)) images::DeleteImage(image);
+  if (images::ImageIsPresent(image)) images::DeleteAnyImage(image);
   r.targetImage = image;
   r.renderMode = mode;
   r.renderWidth = width;
@@ -587,7 +587,6 @@ void Destructor() {
   // The engine may be started again in this process: nothing of this run carries over.
   State() = CameraState{};
 }
-
 
 void PassCoreData(CoreData* core, int) {
   CameraState& s = State();

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 
+#include "common/returned_text.h"
 #include "core/core_state.h"
+#include "core/engine.h"
+#include "core/error_reports.h"
 #include "platform/time/clock.h"
+#include "zarvo/core.h"
 
 namespace zarvo::core {
 
@@ -16,14 +22,45 @@ uint32_t g_randomState = 1;
 std::string g_commandLine;
 }  // namespace
 
-uint32_t GetTimerMs() { return timing::TimeGetTime(); }
-
-void SeedRandom(uint32_t seed) { g_randomState = seed; }
-
 int RandomDraw() {
   g_randomState = g_randomState * 214013u + 2531011u;
   return static_cast<int>((g_randomState >> 16) & 0x7FFF);
 }
+
+}  // namespace zarvo::core
+
+namespace zarvo {
+using namespace core;
+
+int RunProgram(int argc, char** argv, void (*program)()) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  SetCommandLineText(commandLine.c_str());
+  HoldErrorReports();
+  if (StartEngineForProgram() != 0) {
+    // A program that cannot have its window and display would only run blind: say why once,
+    // and let the exit status tell scripts.
+    const char* name = argc > 0 && argv && argv[0] ? argv[0] : "zarvo";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    DropHeldErrorReports();
+    std::fprintf(stderr, "%s: cannot start: %s\n", name, StartupFailure().c_str());
+    EngineShutdown();
+    return 1;
+  }
+  ShowHeldErrorReports();
+  if (program) program();
+  // Everything the engine made outside the process (shared memory, temporary files) goes
+  // with it.
+  EngineShutdown();
+  return 0;
+}
+
+int GetTimerMs() { return static_cast<int>(timing::TimeGetTime()); }
+
+void SeedRandom(int seed) { g_randomState = static_cast<uint32_t>(seed); }
 
 int RandomInteger(int n) {
   if (n <= 0) return 0;
@@ -35,26 +72,32 @@ int RandomInteger(int n) {
   return static_cast<int>(value % (int64_t(n) + 1));
 }
 
-std::string GetDateText() {
+const char* GetDateText() {
+  static ReturnedText returned;
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
-  return text;
+  return returned.Keep(text);
 }
 
-std::string GetTimeText() {
+const char* GetTimeText() {
+  static ReturnedText returned;
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
+  return returned.Keep(text);
 }
 
-std::string GetCommandLineText() { return g_commandLine; }
-void SetCommandLineText(const std::string& text) { g_commandLine = text; }
+const char* GetCommandLineText() {
+  static ReturnedText returned;
+  return returned.Keep(g_commandLine);
+}
+
+void SetCommandLineText(const char* text) { g_commandLine = text ? text : ""; }
 
 float Sin(float degrees) { return std::sin(degrees * kDegreesToRadians); }
 float Cos(float degrees) { return std::cos(degrees * kDegreesToRadians); }
@@ -88,7 +131,15 @@ float MoveAlongX(float x, float angle, float distance) { return x + std::sin(ang
 float MoveAlongY(float y, float angle, float distance) { return y - std::sin(angle * kMoveDegreesToRadians) * distance; }
 float MoveAlongZ(float z, float angle, float distance) { return z + std::cos(angle * kMoveDegreesToRadians) * distance; }
 
-void WaitMilliseconds(uint32_t ms) {
+float Sqrt(float value) { return std::sqrt(value); }
+float Abs(float value) { return std::fabs(value); }
+int Int(float value) { return std::isfinite(value) ? static_cast<int>(std::trunc(value)) : 0; }
+float Exp(float value) { return std::exp(value); }
+float Ceil(float value) { return std::ceil(value); }
+float Floor(float value) { return std::floor(value); }
+
+void WaitMilliseconds(int milliseconds) {
+  const uint32_t ms = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0;
   const uint32_t start = timing::TimeGetTime();
   while (timing::TimeGetTime() - start <= ms)
     if (ProcessMessagesAndUpdate() == 1) return;
@@ -110,9 +161,10 @@ void WaitForMouse() {
     if (ProcessMessagesAndUpdate() == 1) return;
 }
 
-std::string GetLastKeyText() {
+const char* GetLastKeyText() {
+  static ReturnedText returned;
   const char c = static_cast<char>(State().lastCharacter);
-  return c ? std::string(1, c) : std::string();
+  return returned.Keep(c ? std::string(1, c) : std::string());
 }
 
-}  // namespace zarvo::core
+}  // namespace zarvo

@@ -9,6 +9,7 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
+#include "zarvo/core.h"
 
 namespace zarvo {
 namespace window {
@@ -63,14 +64,9 @@ ModuleHooks& Hooks();
 
 // The window procedure and the pump (window_proc.cpp).
 intptr_t EngineWindowProc(window::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-int ProcessMessages();
-int ProcessMessagesAndUpdate();
 void RunPerFrameUpdates();
-bool ShouldContinue();
 // What closing the main window does: the program's loop ends at its next ShouldContinue.
 void RequestQuit();
-void ChangeMouseCursor(int index);
-void ClearTypedText();
 void AppendTypedCharacter(uint8_t character);
 void FreeTypedText();
 

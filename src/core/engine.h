@@ -5,6 +5,7 @@
 
 #include "core/coredata.h"
 #include "core/module_hooks.h"
+#include "zarvo/core.h"
 
 namespace zarvo {
 
@@ -18,9 +19,6 @@ void PrepareEngine();
 // mode 0: hidden popup; 1: centred overlapped window; 2: popup over the work area;
 // 3: full screen at the screen size; 4: popup at the screen size. Returns 0 on success, 1 on failure.
 int EngineStart(int mode, int width, int height, int depth, void* instance, const char* title);
-// Frees every module and the window, so that the engine can be started again.
-void EngineShutdown();
-
 // The engine start the program entry point performs: set CoreData, PrepareEngine, a fresh
 // error record, then EngineStart (1, 640, 480, 32) with an empty title.
 int StartEngineForProgram();

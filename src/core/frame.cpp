@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/core_state.h"
-#include "core/frame_commands.h"
 #include "platform/time/clock.h"
+#include "zarvo/core.h"
 
 namespace zarvo::core {
 
@@ -110,6 +110,11 @@ void DrawFrame() {
   if (hooks.ObjectsPostUpdate) hooks.ObjectsPostUpdate();
 }
 
+}  // namespace zarvo::core
+
+namespace zarvo {
+using namespace core;
+
 void EnableManualRender() {
   FrameState& f = State().frame;
   f.autoRender = false;
@@ -155,4 +160,4 @@ void SetTwoDAfterCameras() { State().frame.twoDBeforeCameras = false; }
 void SetSpritesAfterTwoD() { State().frame.spritesAfterTwoD = true; }
 void SetSpritesBeforeTwoD() { State().frame.spritesAfterTwoD = false; }
 
-}  // namespace zarvo::core
+}  // namespace zarvo

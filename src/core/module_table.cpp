@@ -32,7 +32,7 @@ void FillModuleHooks(ModuleHooks& hooks) {
   sound::Register(hooks);
   music::Register(hooks);
   files::Register(hooks);
-  memblocks::Register(hooks);
+  memoryblocks::Register(hooks);
   bitmaps::Register(hooks);
   camera::Register(hooks);
   light::Register(hooks);

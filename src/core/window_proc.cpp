@@ -8,9 +8,9 @@
 #include "core/engine.h"
 #include "platform/time/clock.h"
 #include "platform/window/window.h"
+#include "zarvo/core.h"
 
 namespace zarvo::core {
-
 using namespace zarvo::window;
 
 namespace {
@@ -61,6 +61,11 @@ void AppendTypedCharacter(uint8_t character) {
   core.typedText[s.typedLength] = 0;
 }
 
+}  // namespace zarvo::core
+
+namespace zarvo {
+using namespace core;
+
 void ClearTypedText() {
   CoreData& core = Core();
   if (!core.typedText) return;
@@ -68,6 +73,10 @@ void ClearTypedText() {
   State().typedLength = 0;
   State().typedCharacter = 0;
 }
+
+}  // namespace zarvo
+
+namespace zarvo::core {
 
 void FreeTypedText() {
   std::free(Core().typedText);
@@ -157,6 +166,11 @@ intptr_t EngineWindowProc(Window* window, uint32_t message, uintptr_t wParam, in
   }
 }
 
+}  // namespace zarvo::core
+
+namespace zarvo {
+using namespace core;
+
 int ProcessMessages() {
   CoreState& s = State();
   if (s.quitSeen) return 1;
@@ -173,11 +187,20 @@ int ProcessMessages() {
   return 0;
 }
 
+}  // namespace zarvo
+
+namespace zarvo::core {
+
 void RunPerFrameUpdates() {
   ModuleHooks& hooks = Hooks();
   if (hooks.MusicUpdate) hooks.MusicUpdate();
   if (hooks.UpdateSounds) hooks.UpdateSounds();
 }
+
+}  // namespace zarvo::core
+
+namespace zarvo {
+using namespace core;
 
 int ProcessMessagesAndUpdate() {
   const int result = ProcessMessages();
@@ -200,4 +223,4 @@ void ChangeMouseCursor(int index) {
   SetCursor(s.currentCursor);
 }
 
-}  // namespace zarvo::core
+}  // namespace zarvo

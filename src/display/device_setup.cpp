@@ -123,12 +123,11 @@ int CreateDeviceForWindow(PresentParameters& params, window::Window* target) {
 
   s.deviceWindow = target;
   s.softwareFallback = false;
-  SDL_Window* sdl = window::NativeWindow(target);
-  params.hDeviceWindow = sdl;
-  HRESULT hr = s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, sdl, s.behaviourFlags, &params, &s.device);
+  params.hDeviceWindow = nullptr;  // the device takes the target's
+  HRESULT hr = s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, target, s.behaviourFlags, &params, &s.device);
   if (hr != D3D_OK) {
     PresentParameters retry = params;
-    hr = s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, sdl, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &retry, &s.device);
+    hr = s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, target, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &retry, &s.device);
     if (hr == D3D_OK) {
       params = retry;
       s.softwareFallback = true;

@@ -1,12 +1,12 @@
 // Display modes, windowed and full-screen switches, window control, queries, gamma, the
 // back-buffer lock and the frame counter.
-#include "display/display_commands.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "common/returned_text.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
@@ -14,6 +14,7 @@
 #include "display/module.h"
 #include "platform/time/clock.h"
 #include "platform/window/window.h"
+#include "zarvo/display.h"
 
 namespace zarvo::display {
 
@@ -141,6 +142,11 @@ void ApplyWindowSettings() {
 
 // ---- mode changes and switches -----------------------------------------------------------
 
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
+
 void ChangeDisplayMode(int width, int height, int depth) {
   DisplayState& s = State();
   CoreData* core = s.core;
@@ -167,11 +173,20 @@ void ChangeDisplayMode(int width, int height, int depth) {
   }
 }
 
+}  // namespace zarvo
+
+namespace zarvo::display {
+
 void ChangeDisplayModeForRecovery() {
   DisplayState& s = State();
   if (!s.core) return;
   ChangeDisplayMode(s.core->displayWidth, s.core->displayHeight, s.depth);
 }
+
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
 
 void SwitchToWindowed() {
   DisplayState& s = State();
@@ -239,6 +254,10 @@ void SetWindowSize(int width, int height) {
   ApplyWindowSettings();
 }
 
+}  // namespace zarvo
+
+namespace zarvo::display {
+
 namespace {
 void ShowMain(int command) {
   if (window::Window* w = MainWindow()) {
@@ -249,20 +268,35 @@ void ShowMain(int command) {
 }
 }  // namespace
 
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
+
 void HideWindow() { ShowMain(window::SW_HIDE); }
 void ShowWindowNormal() { ShowMain(window::SW_SHOW); }
 void MinimiseWindow() { ShowMain(window::SW_MINIMIZE); }
 void MaximiseWindow() { ShowMain(window::SW_SHOWMAXIMIZED); }
 void RestoreWindow() { ShowMain(window::SW_SHOWNORMAL); }
 
-void SetWindowCaption(const std::string& text) {
+}  // namespace zarvo
+
+namespace zarvo::display {
+
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
+
+void SetWindowCaption(const char* text) {
+  const std::string caption = text ? text : "";
   DisplayState& s = State();
-  s.windowSettings.title = text;
+  s.windowSettings.title = caption;
   s.windowSettings.titleStored = true;
-  window::SetWindowText(s.deviceWindow ? s.deviceWindow : MainWindow(), text);
+  window::SetWindowText(s.deviceWindow ? s.deviceWindow : MainWindow(), caption);
 }
 
-int WindowExists(const std::string& title) { return window::FindWindowByTitle(title) ? 1 : 0; }
+int WindowExists(const char* title) { return title && window::FindWindowByTitle(title) ? 1 : 0; }
 
 void SendWindowToBack() { window::SetTopmost(State().deviceWindow, false); }
 void BringWindowToFront() {
@@ -271,15 +305,22 @@ void BringWindowToFront() {
     window::SetFocus(w);
   }
 }
-void BringNamedWindowToFront(const std::string& title) {
+
+void BringNamedWindowToFront(const char* title) {
+  if (!title) return;
   if (window::Window* w = window::FindWindowByTitle(title)) {
     window::ShowWindow(w, window::SW_SHOW);
     window::SetFocus(w);
   }
 }
-void SendNamedWindowToBack(const std::string& title) {
+void SendNamedWindowToBack(const char* title) {
+  if (!title) return;
   if (window::Window* w = window::FindWindowByTitle(title)) window::SetTopmost(w, false);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::display {
 
 void OverrideHWND(window::Window* w) {
   if (!w) {
@@ -290,6 +331,11 @@ void OverrideHWND(window::Window* w) {
 }
 
 // ---- queries -----------------------------------------------------------------------------
+
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
 
 int IsWindowed() { return State().windowed ? 1 : 0; }
 int GetDisplayWidth() { return State().core ? State().core->displayWidth : 0; }
@@ -318,10 +364,11 @@ int CheckDisplayMode(int width, int height, int depth) {
 
 int GetAdapterCount() { return State().d3d ? static_cast<int>(State().d3d->GetAdapterCount()) : 0; }
 
-std::string GetAdapterName() {
+const char* GetAdapterName() {
+  static ReturnedText returned;
   DisplayState& s = State();
-  if (s.selectedAdapter < 0 || static_cast<size_t>(s.selectedAdapter) >= s.adapters.size()) return "";
-  return s.adapters[static_cast<size_t>(s.selectedAdapter)].name;
+  if (s.selectedAdapter < 0 || static_cast<size_t>(s.selectedAdapter) >= s.adapters.size()) return returned.Keep("");
+  return returned.Keep(s.adapters[static_cast<size_t>(s.selectedAdapter)].name);
 }
 
 int GetDisplayModeCount() {
@@ -361,15 +408,15 @@ void ListAdapters() {
   list.hasEntries = list.count > 0;
 }
 
-std::string GetDisplayModeText(int index) {
+// Writes at most 64 bytes into the program's buffer; an index outside the list leaves it as it was.
+void GetDisplayModeText(int index, char* buffer) {
+  if (!buffer) return;
   DisplayState& s = State();
-  if (s.adapters.empty() || index < 0 || static_cast<size_t>(index) >= s.adapters[0].modes.size()) return "";
+  if (s.adapters.empty() || index < 0 || static_cast<size_t>(index) >= s.adapters[0].modes.size()) return;
   const DisplayModeEntry& m = s.adapters[0].modes[static_cast<size_t>(index)];
   const bool is32 = m.format == FMT_R8G8B8 || m.format == FMT_A8R8G8B8 || m.format == FMT_X8R8G8B8;
-  char text[64];
-  std::snprintf(text, sizeof text, "%ld x %ld x %ld", static_cast<long>(m.width), static_cast<long>(m.height),
+  std::snprintf(buffer, 64, "%ld x %ld x %ld", static_cast<long>(m.width), static_cast<long>(m.height),
                 static_cast<long>(is32 ? 32 : 16));
-  return text;
 }
 
 // ---- gamma -------------------------------------------------------------------------------
@@ -399,7 +446,16 @@ void GetGamma(int* red, int* green, int* blue) {
   *blue = State().gamma[2];
 }
 
+}  // namespace zarvo
+
+namespace zarvo::display {
+
 // ---- back-buffer lock --------------------------------------------------------------------
+
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
 
 void LockBackBuffer() {
   DisplayState& s = State();
@@ -431,7 +487,16 @@ int GetBackBufferHeight() { return State().lock.surface ? State().lock.height : 
 int GetBackBufferDepth() { return State().lock.surface ? State().lock.depth : -1; }
 int GetBackBufferPitch() { return State().lock.surface ? State().lock.pitch : -1; }
 
+}  // namespace zarvo
+
+namespace zarvo::display {
+
 // ---- frame counter and activation --------------------------------------------------------
+
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
 
 int GetScreenFps() {
   DisplayState& s = State();
@@ -462,16 +527,29 @@ int WasActivated() {
 
 void SetDisplayDebug() { RuntimeErrorMessage("SetDisplayDebug mode disabled"); }
 
+}  // namespace zarvo
+
+namespace zarvo::display {
+
 // ---- render states -----------------------------------------------------------------------
 
-void SetRenderState(uint32_t state, uint32_t value) {
+void SetDeviceRenderState(uint32_t state, uint32_t value) {
   if (Device* d = State().device.get()) d->SetRenderState(static_cast<RenderStateType>(state), value);
 }
-void SetDithering(int on) { SetRenderState(D3DRS_DITHERENABLE, on ? 1 : 0); }
-void SetShadingMode(int mode) { SetRenderState(D3DRS_SHADEMODE, static_cast<uint32_t>(mode)); }
-void SetLighting(int on) { SetRenderState(D3DRS_LIGHTING, on ? 1 : 0); }
-void SetCullMode(int mode) { SetRenderState(D3DRS_CULLMODE, static_cast<uint32_t>(mode)); }
-void SetSpecular(int on) { SetRenderState(D3DRS_SPECULARENABLE, on ? 1 : 0); }
+}  // namespace zarvo::display
+
+namespace zarvo {
+using namespace display;
+
+void SetRenderState(int state, int value) {
+  SetDeviceRenderState(static_cast<uint32_t>(state), static_cast<uint32_t>(value));
+}
+
+void SetDithering(int on) { SetDeviceRenderState(D3DRS_DITHERENABLE, on ? 1 : 0); }
+void SetShadingMode(int mode) { SetDeviceRenderState(D3DRS_SHADEMODE, static_cast<uint32_t>(mode)); }
+void SetLighting(int on) { SetDeviceRenderState(D3DRS_LIGHTING, on ? 1 : 0); }
+void SetCullMode(int mode) { SetDeviceRenderState(D3DRS_CULLMODE, static_cast<uint32_t>(mode)); }
+void SetSpecular(int on) { SetDeviceRenderState(D3DRS_SPECULARENABLE, on ? 1 : 0); }
 
 void SetVerticalSync(int on) { State().presentInterval = on ? 1 : 0; }
 
@@ -480,4 +558,19 @@ void SetDisplayRefreshRate() { RaiseRuntimeError(kCommandNotSupported); }
 void SetTripleBuffering() { RaiseRuntimeError(kCommandNotSupported); }
 void SetMultiMonitorMode() { RaiseRuntimeError(kCommandNotSupported); }
 
-}  // namespace zarvo::display
+// The rows the List commands fill.
+int GetQueryCount() { return GetCoreData()->queryList.count; }
+const char* GetQueryText(int index) {
+  static ReturnedText text;
+  const QueryList& list = GetCoreData()->queryList;
+  if (index < 0 || index >= list.count || static_cast<size_t>(index) >= list.rows.size()) return text.Keep("");
+  return text.Keep(list.rows[static_cast<size_t>(index)].text);
+}
+int GetQueryValue(int index, int column) {
+  const QueryList& list = GetCoreData()->queryList;
+  if (index < 0 || index >= list.count || static_cast<size_t>(index) >= list.rows.size() || column < 0 || column > 3)
+    return 0;
+  return list.rows[static_cast<size_t>(index)].values[column];
+}
+
+}  // namespace zarvo

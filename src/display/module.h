@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/module.h"
+#include "zarvo/display.h"
 
 namespace zarvo {
 struct CoreData;
@@ -13,6 +15,9 @@ namespace gfx {
 class Device;
 class Direct3D;
 }  // namespace gfx
+namespace window {
+struct Window;
+}
 }  // namespace zarvo
 
 namespace zarvo::display {
@@ -57,5 +62,12 @@ void SaveScreenshotAtExit();
 
 // Bits of a format as the display counts them (24, 32, 16, 8 or 0).
 int FormatDepth(uint32_t format);
+
+
+// Makes `window` the device's window (the next device is created for it).
+void OverrideHWND(window::Window* window);
+
+// Sets a render state on the engine's device, when there is one.
+void SetDeviceRenderState(uint32_t state, uint32_t value);
 
 }  // namespace zarvo::display

@@ -7,6 +7,7 @@
 #include "display/module.h"
 #include "drawing/drawing_state.h"
 #include "drawing/module.h"
+#include "zarvo/drawing.h"
 
 namespace zarvo::drawing {
 
@@ -114,6 +115,11 @@ bool IsRunning() { return State().core != nullptr; }
 
 const void* LineVertexBuffer() { return State().lineBuffer.get(); }
 
+}  // namespace zarvo::drawing
+
+namespace zarvo {
+using namespace drawing;
+
 void SetInk(uint32_t foreground, uint32_t background) {
   if (CoreData* core = State().core) {
     core->inkForeground = foreground;
@@ -161,4 +167,4 @@ int UpdatePixelFormat() {
   return State().pixelSize;
 }
 
-}  // namespace zarvo::drawing
+}  // namespace zarvo

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/module.h"
+#include "zarvo/drawing.h"
 
 namespace zarvo {
 struct CoreData;
@@ -30,35 +31,6 @@ bool IsRunning();
 // The device is taken through this accessor (the constructor binds the display's when none
 // was set); tests may bind their own.
 void SetDeviceAccessor(gfx::Device* (*accessor)());
-
-// Surface-wide and device-drawn shapes.
-void ClearSurface(uint32_t colour);
-void SetInk(uint32_t foreground, uint32_t background);
-void DrawBox(int left, int top, int right, int bottom);
-void DrawLine(int x1, int y1, int x2, int y2);
-void DrawGradientBox(int left, int top, int right, int bottom, uint32_t bottomLeft, uint32_t topLeft,
-                     uint32_t bottomRight, uint32_t topRight);
-void CopyArea(int dx, int dy, int width, int height, int sx, int sy);
-
-// Pixels written into the locked surface.
-void DrawDot(int x, int y);
-void DrawDotColor(int x, int y, uint32_t colour);
-void DrawCircle(int x, int y, int radius);
-void DrawEllipse(int x, int y, int xRadius, int yRadius);
-uint32_t ReadPoint(int x, int y);
-
-// Colours.
-uint32_t MakeColor(int red, int green, int blue);
-int ColorRed(uint32_t colour);
-int ColorGreen(uint32_t colour);
-int ColorBlue(uint32_t colour);
-
-// Direct pixel access. LockPixels answers 0 or the device's failure code.
-int LockPixels();
-void UnlockPixels();
-uint8_t* GetPixelsPointer();
-int GetPixelsPitch();
-int UpdatePixelFormat();
 
 // The line's vertex buffer (null while there is none), for tests of the device state.
 const void* LineVertexBuffer();

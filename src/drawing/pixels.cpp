@@ -10,6 +10,7 @@
 #include "core/coredata.h"
 #include "drawing/drawing_state.h"
 #include "drawing/module.h"
+#include "zarvo/drawing.h"
 
 namespace zarvo::drawing {
 
@@ -185,6 +186,11 @@ void Plot(int64_t x, int64_t y, uint32_t colour) {
   }
 }
 
+}  // namespace zarvo::drawing
+
+namespace zarvo {
+using namespace drawing;
+
 void DrawDotColor(int x, int y, uint32_t colour) {
   if (HeldLockValid()) {
     Plot(x, y, colour);
@@ -218,4 +224,4 @@ void DrawEllipse(int x, int y, int xRadius, int yRadius) {
   UnlockPixels();
 }
 
-}  // namespace zarvo::drawing
+}  // namespace zarvo

@@ -7,6 +7,7 @@
 #include "core/coredata.h"
 #include "drawing/drawing_state.h"
 #include "drawing/module.h"
+#include "zarvo/drawing.h"
 
 namespace zarvo::drawing {
 
@@ -42,6 +43,11 @@ bool FitsRect(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t 
 }
 
 }  // namespace
+
+}  // namespace zarvo::drawing
+
+namespace zarvo {
+using namespace drawing;
 
 void ClearSurface(uint32_t colour) {
   CoreData* core = State().core;
@@ -156,4 +162,4 @@ void CopyArea(int dx, int dy, int width, int height, int sx, int sy) {
   device->StretchRect(copy.get(), &source, surface, &dest, gfx::D3DTEXF_NONE);
 }
 
-}  // namespace zarvo::drawing
+}  // namespace zarvo

@@ -65,7 +65,7 @@ void Destructor() {
 
 void PassCoreData(CoreData* core, int) {
   S().core = core;
-  S().blocks = memblocks::GetBlockServices();
+  S().blocks = memoryblocks::GetBlockServices();
 }
 
 void RefreshD3D(int) {}

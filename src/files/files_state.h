@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
-#include "memoryblocks/memblocks.h"
+#include "files/module.h"
+#include "memoryblocks/module.h"
 #include "platform/system/filemap.h"
 #include "platform/system/files.h"
 
@@ -43,7 +43,7 @@ struct State {
   FindState find;
   std::map<std::string, std::unique_ptr<sys::SharedMap>> maps;
   CoreData* core = nullptr;
-  memblocks::BlockServices blocks;
+  memoryblocks::BlockServices blocks;
   int executedProcess = 0;
 };
 

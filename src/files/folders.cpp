@@ -1,13 +1,14 @@
 // Whole-file and folder commands, listings and the find walk.
 #include <climits>
 
+#include "common/returned_text.h"
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "files/files_state.h"
+#include "zarvo/files.h"
 
 namespace zarvo::files {
 namespace {
-
 
 // This platform has a single root; it is listed as the one drive.
 constexpr char kRootDriveLetter = 'C';
@@ -37,29 +38,43 @@ void StepFind() {
 
 }  // namespace
 
-int FileExists(const std::string& file) {
+}  // namespace zarvo::files
+
+namespace zarvo {
+using namespace files;
+
+int FileExists(const char* givenFile) {
+  const std::string file = Text(givenFile);
   const auto name = ResolveName(file);
   return name && sys::IsReadableFile(*name) ? 1 : 0;
 }
 
-int PathExists(const std::string& path) { return sys::PathExists(path) ? 1 : 0; }
+int PathExists(const char* givenPath) {
+  const std::string path = Text(givenPath);
+  return sys::PathExists(path) ? 1 : 0;
+}
 
-int FileSize(const std::string& file) {
+int FileSize(const char* givenFile) {
+  const std::string file = Text(givenFile);
   const auto name = ResolveName(file);
   const int64_t size = name ? sys::FileSize(*name) : -1;
   if (size < 0) return 0;
   return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
 }
 
-void MakeFile(const std::string& file) {
+void MakeFile(const char* givenFile) {
+  const std::string file = Text(givenFile);
   if (!file.empty()) sys::MakeNewFile(file, true);
 }
 
-void DeleteFile(const std::string& file) {
+void DeleteFile(const char* givenFile) {
+  const std::string file = Text(givenFile);
   if (!file.empty()) sys::DeleteFile(file);
 }
 
-void CopyFile(const std::string& source, const std::string& destination) {
+void CopyFile(const char* givenSource, const char* givenDestination) {
+  const std::string source = Text(givenSource);
+  const std::string destination = Text(givenDestination);
   const auto name = ResolveName(source);
   if (!name || destination.empty()) return;
   PrepareName(*name);
@@ -67,31 +82,57 @@ void CopyFile(const std::string& source, const std::string& destination) {
   ReleaseName(*name);
 }
 
-void MoveFile(const std::string& source, const std::string& destination) {
+void MoveFile(const char* givenSource, const char* givenDestination) {
+  const std::string source = Text(givenSource);
+  const std::string destination = Text(givenDestination);
   if (!source.empty() && !destination.empty()) sys::MovePathNoReplace(source, destination);
 }
 
-void RenameFile(const std::string& source, const std::string& destination) { MoveFile(source, destination); }
+void RenameFile(const char* givenSource, const char* givenDestination) {
+  const std::string source = Text(givenSource);
+  const std::string destination = Text(givenDestination);
+  MoveFile(source.c_str(), destination.c_str());
+}
 
-void WriteByteToFile(const std::string& file, int position, int value) {
+void WriteByteToFile(const char* givenFile, int position, int value) {
+  const std::string file = Text(givenFile);
   sys::WriteByteAt(file, position, static_cast<uint8_t>(value));
 }
 
-int ReadByteFromFile(const std::string& file, int position) { return sys::ReadByteAt(file, position).value_or(0); }
+int ReadByteFromFile(const char* givenFile, int position) {
+  const std::string file = Text(givenFile);
+  return sys::ReadByteAt(file, position).value_or(0);
+}
 
-void MakeDirectory(const std::string& folder) { sys::MakeFolder(folder); }
+void MakeDirectory(const char* givenFolder) {
+  const std::string folder = Text(givenFolder);
+  sys::MakeFolder(folder);
+}
 
-void DeleteDirectory(const std::string& folder) { sys::DeleteFolderTree(folder); }
+void DeleteDirectory(const char* givenFolder) {
+  const std::string folder = Text(givenFolder);
+  sys::DeleteFolderTree(folder);
+}
 
-std::string GetDir() { return sys::CurrentFolder(); }
+const char* GetDir() {
+  static ReturnedText returned;
+  return returned.Keep(sys::CurrentFolder());
+}
 
-void SetDir(const std::string& path) {
+void SetDir(const char* givenPath) {
+  const std::string path = Text(givenPath);
   if (!sys::SetCurrentFolder(path)) RaiseRuntimeError(kFolderNotEntered);
 }
 
-std::string AppName() { return sys::ExecutablePath(); }
+const char* AppName() {
+  static ReturnedText returned;
+  return returned.Keep(sys::ExecutablePath());
+}
 
-std::string WindowsDir() { return sys::SystemFolder(); }
+const char* WindowsDir() {
+  static ReturnedText returned;
+  return returned.Keep(sys::SystemFolder());
+}
 
 void ListDir() {
   const auto entries = sys::ListFolder(".", true);
@@ -133,7 +174,10 @@ void FindNext() {
   StepFind();
 }
 
-std::string GetFileName() { return S().find.found ? S().find.name : std::string(); }
+const char* GetFileName() {
+  static ReturnedText returned;
+  return returned.Keep(S().find.found ? S().find.name : std::string());
+}
 
 int GetFileType() {
   const FindState& f = S().find;
@@ -141,8 +185,14 @@ int GetFileType() {
   return f.isDirectory ? 1 : 0;
 }
 
-std::string GetFileDate() { return S().find.found ? sys::FormatFileTime(S().find.written) : std::string(); }
+const char* GetFileDate() {
+  static ReturnedText returned;
+  return returned.Keep(S().find.found ? sys::FormatFileTime(S().find.written) : std::string());
+}
 
-std::string GetFileCreation() { return S().find.found ? sys::FormatFileTime(S().find.created) : std::string(); }
+const char* GetFileCreation() {
+  static ReturnedText returned;
+  return returned.Keep(S().find.found ? sys::FormatFileTime(S().find.created) : std::string());
+}
 
-}  // namespace zarvo::files
+}  // namespace zarvo

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <thread>
 
+#include "common/returned_text.h"
 #include "core/coredata.h"
 #include "files/files_state.h"
 #include "platform/system/process.h"
+#include "zarvo/files.h"
 
 namespace zarvo::files {
 namespace {
@@ -40,11 +42,19 @@ bool HasSlash(const std::string& s) { return s.find('/') != std::string::npos; }
 
 }  // namespace
 
-void WriteFileMap(const std::string& name, int32_t value) {
+}  // namespace zarvo::files
+
+namespace zarvo {
+using namespace files;
+
+void WriteFileMap(const char* givenName, int32_t value) {
+  const std::string name = Text(givenName);
   if (sys::SharedMap* map = GetMap(name, true)) PutI32(map->data() + kValueOffset, value);
 }
 
-void WriteFileMapString(const std::string& name, const std::string& text) {
+void WriteFileMapString(const char* givenName, const char* givenText) {
+  const std::string name = Text(givenName);
+  const std::string text = Text(givenText);
   if (text.size() > kMaxMapText) return;
   sys::SharedMap* map = GetMap(name, true);
   if (map == nullptr) return;
@@ -53,14 +63,17 @@ void WriteFileMapString(const std::string& name, const std::string& text) {
   map->data()[kTextOffset + text.size()] = 0;
 }
 
-int32_t ReadFileMap(const std::string& name) {
+int32_t ReadFileMap(const char* givenName) {
+  const std::string name = Text(givenName);
   sys::SharedMap* map = GetMap(name, false);
   return map != nullptr ? GetI32(map->data() + kValueOffset) : 0;
 }
 
-std::string ReadFileMapString(const std::string& name) {
+const char* ReadFileMapString(const char* givenName) {
+  static ReturnedText returned;
+  const std::string name = Text(givenName);
   sys::SharedMap* map = GetMap(name, false);
-  if (map == nullptr) return {};
+  if (map == nullptr) return returned.Keep({});
   // Another program may have written anything: never read past the region.
   const uint8_t* text = map->data() + kTextOffset;
   const int32_t stored = GetI32(map->data() + kLengthOffset);
@@ -68,10 +81,13 @@ std::string ReadFileMapString(const std::string& name) {
   const size_t length = stored < 0 ? 0 : std::min<size_t>(size_t(stored), limit);
   size_t end = 0;
   while (end < length && text[end] != 0) ++end;
-  return std::string(reinterpret_cast<const char*>(text), end);
+  return returned.Keep(std::string(reinterpret_cast<const char*>(text), end));
 }
 
-void ExecuteFile(const std::string& file, const std::string& parameters, const std::string& folder, int wait) {
+void ExecuteFile(const char* givenFile, const char* givenParameters, const char* givenFolder, int wait) {
+  const std::string file = Text(givenFile);
+  const std::string parameters = Text(givenParameters);
+  const std::string folder = Text(givenFolder);
   if (file.empty()) return;
   // Programs run directly; anything else goes to the desktop's open action. A bare name that
   // is no file here is taken to be a program on the search path.
@@ -93,14 +109,20 @@ void ExecuteFile(const std::string& file, const std::string& parameters, const s
   }
 }
 
-int ExecuteExecutable(const std::string& file, const std::string& parameters, const std::string& folder,
-                      int highPriority) {
+int ExecuteExecutable(const char* givenFile, const char* givenParameters, const char* givenFolder, int highPriority) {
+  const std::string file = Text(givenFile);
+  const std::string parameters = Text(givenParameters);
+  const std::string folder = Text(givenFolder);
   return sys::StartProcess(file, sys::SplitParameters(parameters), folder, highPriority == 1);
 }
 
 void StopExecutable(int processId) { sys::StopProcess(processId); }
 
 int ExecutableRunning(int processId) { return sys::ProcessRunning(processId) ? 1 : 0; }
+
+}  // namespace zarvo
+
+namespace zarvo::files {
 
 int LastExecutedProcess() { return S().executedProcess; }
 

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/returned_text.h"
 #include "core/errors.h"
 #include "files/files_state.h"
+#include "zarvo/files.h"
 
 namespace zarvo::files {
 namespace {
-
 
 constexpr size_t kMaxLine = 1023;
 constexpr int32_t kMaxStoredPath = 4096;
@@ -118,7 +119,7 @@ Slot* TransferSlot(int slot, int block) {
     RaiseRuntimeError(kFileSlotNotOpen);
     return nullptr;
   }
-  if (block < 1 || block > memblocks::kMaxCopyBlock) {
+  if (block < 1 || block > memoryblocks::kMaxCopyBlock) {
     RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
@@ -171,7 +172,13 @@ void WriteLittle(int slot, uint32_t value, size_t bytes) {
 
 }  // namespace
 
-void OpenToRead(int slot, const std::string& file) {
+}  // namespace zarvo::files
+
+namespace zarvo {
+using namespace files;
+
+void OpenToRead(int slot, const char* givenFile) {
+  const std::string file = Text(givenFile);
   if (!ValidSlot(slot)) return RaiseRuntimeError(kFileSlotIllegal);
   Slot& s = S().slots[slot];
   if (s.file) return RaiseRuntimeError(kFileSlotInUse);
@@ -185,7 +192,8 @@ void OpenToRead(int slot, const std::string& file) {
   s.name = *name;
 }
 
-void OpenToWrite(int slot, const std::string& file) {
+void OpenToWrite(int slot, const char* givenFile) {
+  const std::string file = Text(givenFile);
   if (!ValidSlot(slot) || S().slots[slot].file || file.empty()) return;
   Slot& s = S().slots[slot];
   s.file = sys::CreateExclusive(file);
@@ -201,9 +209,10 @@ int ReadWord(int slot) { return ReadLittle<int, 2>(slot) & 0xFFFF; }
 int32_t ReadLong(int slot) { return ReadLittle<int32_t, 4>(slot); }
 float ReadFloat(int slot) { return ReadLittle<float, 4>(slot); }
 
-std::string ReadString(int slot) {
+const char* ReadString(int slot) {
+  static ReturnedText returned;
   Slot* s = OpenSlot(slot);
-  if (s == nullptr) return {};
+  if (s == nullptr) return returned.Keep({});
   std::string line;
   for (;;) {
     if (line.size() == kMaxLine) break;  // the rest of a longer line comes with the next call
@@ -219,7 +228,7 @@ std::string ReadString(int slot) {
     if (c == 13 && std::fgetc(s->file.get()) == EOF) s->end = true;
     break;
   }
-  return line;
+  return returned.Keep(line);
 }
 
 void WriteByte(int slot, int value) { WriteLittle(slot, static_cast<uint32_t>(value), 1); }
@@ -231,7 +240,8 @@ void WriteFloat(int slot, float value) {
   WriteLittle(slot, bits, 4);
 }
 
-void WriteString(int slot, const std::string& text) {
+void WriteString(int slot, const char* givenText) {
+  const std::string text = Text(givenText);
   Slot* s = OpenSlot(slot);
   if (s == nullptr) return;
   if (WriteRaw(*s, text.data(), text.size()) && WriteRaw(*s, "\r\n", 2)) Flush(*s);
@@ -242,7 +252,8 @@ void SkipBytes(int slot, int count) {
   if (s != nullptr && count > 0) CopyOut(*s, nullptr, count);
 }
 
-void ReadFileBlock(int slot, const std::string& file) {
+void ReadFileBlock(int slot, const char* givenFile) {
+  const std::string file = Text(givenFile);
   Slot* s = OpenSlot(slot);
   if (s == nullptr || file.empty()) return;
   const std::string parent = ParentFolder(file);
@@ -253,12 +264,14 @@ void ReadFileBlock(int slot, const std::string& file) {
   CopyOut(*s, out.get(), size);
 }
 
-void WriteFileBlock(int slot, const std::string& file) {
+void WriteFileBlock(int slot, const char* givenFile) {
+  const std::string file = Text(givenFile);
   Slot* s = OpenSlot(slot);
   if (s != nullptr && PackFileBlock(*s, file, false)) Flush(*s);
 }
 
-void ReadDirBlock(int slot, const std::string& folder) {
+void ReadDirBlock(int slot, const char* givenFolder) {
+  const std::string folder = Text(givenFolder);
   Slot* s = OpenSlot(slot);
   if (s == nullptr || folder.empty() || !sys::MakeFolders(folder)) return;
   bool ok = false;
@@ -282,7 +295,8 @@ void ReadDirBlock(int slot, const std::string& folder) {
   }
 }
 
-void WriteDirBlock(int slot, const std::string& folder) {
+void WriteDirBlock(int slot, const char* givenFolder) {
+  const std::string folder = Text(givenFolder);
   Slot* s = OpenSlot(slot);
   if (s == nullptr || folder.empty()) return;
   const auto info = sys::GetEntryInfo(folder);
@@ -328,4 +342,4 @@ void WriteMemoryBlockDataToFile(int slot, int block) { WriteBlock(slot, block, f
 int FileOpen(int slot) { return OpenFile(slot) != nullptr ? 1 : 0; }
 int FileEnd(int slot) { return ValidSlot(slot) && S().slots[slot].end ? 1 : 0; }
 
-}  // namespace zarvo::files
+}  // namespace zarvo

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/formats.h"
+#include "zarvo/images.h"
 
 namespace zarvo::gfx {
 class BaseTexture;
@@ -25,13 +26,11 @@ float GetImageUScale(int id);
 float GetImageVScale(int id);
 // 1 when the image exists, else 0.
 bool ImageIsPresent(int id);
-// As the command: checks the ID (error 501), then 1 or 0.
-int ImageExists(int id);
 
 // Loads a file under the ID (flag 0 default, 1 exact size, 2 cube: GetImageBaseTexture holds it,
 // GetImageTexture is null); returns true when loaded.
 // With reportError the command's error 506 is raised on failure.
-bool LoadImage(const char* file, int id, int textureFlag = 0, int divide = 0, bool reportError = true);
+bool LoadImageFile(const char* file, int id, int textureFlag = 0, int divide = 0, bool reportError = true);
 // The ID of an image already holding this file name (any case), or a new negative ID it was
 // loaded under (flag 0, the given divide); 0 when loading failed.
 int LoadInternalImage(const char* file, int divide = 0);
@@ -44,9 +43,9 @@ void ResizeImageTexture(int id, int width, int height);
 // Attaches / reads an extra texture (not owned by the store) and an integer to the image.
 void SetImageAuxTexture(int id, void* texture, int value);
 void GetImageAuxTexture(int id, void** texture, int* value);
-// As the command (ID check 501, existence check 502, then delete), except that the store's
-// own negative IDs pass the ID check here.
-void DeleteImage(int id);
+// As the DeleteImage command (ID check 501, existence check 502, then delete), except that the
+// store's own negative IDs (internal images) pass the ID check here.
+void DeleteAnyImage(int id);
 
 // The sprite module's functions that the store calls. Both may be null.
 using PasteImageFn = void (*)(int image, int x, int y, float u, float v, int transparency);

@@ -25,29 +25,8 @@ void PassCoreData(CoreData* core, int mode);
 void RefreshD3D(int mode);
 void Register(ModuleHooks& hooks);
 
-// Commands.
-void DeleteImageCommand(int id);  // DeleteImage with the ID check of user IDs
-void SaveImage(const char* file, int id, int compression = 0);
-void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag = 0);
-void PasteImage(int id, int x, int y, int transparency = 0);
-void SetImageColorKey(int red, int green, int blue);
-void LockImage(int id);
-void UnlockImage(int id);
-void WriteImagePixel(int id, int row, int column, int alpha, int red, int green, int blue);
-void ReadImagePixel(int id, int row, int column, int* red, int* green, int* blue);
-void SetImageTranslucency(int id, int alpha);
-void SetImageMemoryMode(int mode);
-void SetImageFiltering(int flag);
-void SetImageFilterMode(int mode);
-void SetImageMipmapBias(float bias);
-// The file name the image was loaded from ("" for made images); null when absent.
-const char* GetImageFileName(int id);
-// A 48 x 48 icon from an image file, usable as a window icon (an SDL_Surface); null on failure.
-void* LoadIconFile(const char* file);
-void FreeIconHandle(void* handle);
-
 // Memory-block conversion hooks: pixel rows of an image, and an image made from them.
-void GetImageData(int id, memblocks::PixelData* pixels, int take);
+void GetImageData(int id, memoryblocks::PixelData* pixels, int take);
 void SetImageData(int id, uint32_t width, uint32_t height, uint32_t depth, const uint8_t* data, uint32_t size);
 
 // State for tests and diagnostics.

@@ -2,9 +2,11 @@
 // an empty text or no text.
 #include <cstring>
 
-#include "input/input.h"
+#include "input/module.h"
+#include "common/returned_text.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/registry.h"
+#include "zarvo/input.h"
 
 namespace zarvo::input {
 namespace {
@@ -16,9 +18,17 @@ bool UsableNames(const char* folder, const char* key) {
 
 }  // namespace
 
+}  // namespace zarvo::input
+
+namespace zarvo {
+using namespace input;
+
 void WriteToClipboard(const char* text) { sys::WriteClipboardText(text ? text : ""); }
 
-std::optional<std::string> GetClipboard() { return sys::ReadClipboardText(); }
+const char* GetClipboard() {
+  static ReturnedText returned;
+  return returned.Keep(sys::ReadClipboardText().value_or(""));
+}
 
 void WriteToRegistry(const char* folder, const char* key, int value) {
   if (UsableNames(folder, key)) sys::RegistryWriteDword(folder, key, static_cast<uint32_t>(value));
@@ -33,9 +43,10 @@ int ReadFromRegistry(const char* folder, const char* key) {
   return static_cast<int>(sys::RegistryReadDword(folder, key).value_or(0));
 }
 
-std::string ReadStringFromRegistry(const char* folder, const char* key) {
-  if (!UsableNames(folder, key)) return "";
-  return sys::RegistryReadString(folder, key).value_or("");
+const char* ReadStringFromRegistry(const char* folder, const char* key) {
+  static ReturnedText returned;
+  if (!UsableNames(folder, key)) return returned.Keep("");
+  return returned.Keep(sys::RegistryReadString(folder, key).value_or(""));
 }
 
-}  // namespace zarvo::input
+}  // namespace zarvo

@@ -2,8 +2,10 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "input/input.h"
+#include "common/returned_text.h"
+#include "input/module.h"
 #include "input/input_state.h"
+#include "zarvo/input.h"
 
 namespace zarvo::input {
 namespace {
@@ -157,6 +159,11 @@ bool SelectControlDevice(InputState& s) {
   return false;
 }
 
+}  // namespace zarvo::input
+
+namespace zarvo {
+using namespace input;
+
 int JoystickUp() { return SnapshotValue(&JoyState2::lY) < 0 ? 1 : 0; }
 int JoystickDown() { return SnapshotValue(&JoyState2::lY) > 0 ? 1 : 0; }
 int JoystickLeft() { return SnapshotValue(&JoyState2::lX) < 0 ? 1 : 0; }
@@ -223,14 +230,19 @@ void SetControlDevice(const char* name, int index) {
   if (!SelectControlDevice(*s)) RaiseRuntimeError(kControlDeviceNotFound);
 }
 
-std::string ControlDeviceName() {
+const char* ControlDeviceName() {
+  static ReturnedText returned;
   InputState* s = State();
-  return s ? s->deviceName : "";
+  return returned.Keep(s ? s->deviceName : "");
 }
 
 int ControlDeviceX() { return LiveValue(&JoyState2::lX); }
 int ControlDeviceY() { return LiveValue(&JoyState2::lY); }
 int ControlDeviceZ() { return LiveValue(&JoyState2::lZ); }
+
+}  // namespace zarvo
+
+namespace zarvo::input {
 
 uint32_t ForceDuration(int delayMs, bool wholeSeconds) {
   if (delayMs <= 0) return inputdev::INFINITE_DURATION;
@@ -241,6 +253,11 @@ uint32_t ForceDuration(int delayMs, bool wholeSeconds) {
   if (us >= double(inputdev::INFINITE_DURATION)) return inputdev::INFINITE_DURATION - 1;
   return static_cast<uint32_t>(us);
 }
+
+}  // namespace zarvo::input
+
+namespace zarvo {
+using namespace input;
 
 void ForceUp(int magnitude) { DirectionForce(kSlotUp, magnitude, 18000); }
 void ForceDown(int magnitude) { DirectionForce(kSlotDown, magnitude, 0); }
@@ -288,4 +305,4 @@ void ForceStop() {
 void ForceAutoCenterOn() { SetAutoCenter(true); }
 void ForceAutoCenterOff() { SetAutoCenter(false); }
 
-}  // namespace zarvo::input
+}  // namespace zarvo

@@ -9,7 +9,6 @@
 #include "core/coredata.h"
 #include "platform/input/devices.h"
 
-struct SDL_Window;
 
 namespace zarvo::input {
 
@@ -53,7 +52,7 @@ struct InputState {
 // Null before Constructor and after Destructor.
 InputState* State();
 
-SDL_Window* TargetWindow();
+window::Window* TargetWindow();
 void ReadKeyboard(InputState& s);
 void ReadMouse(InputState& s);
 void ReadController(InputState& s);

@@ -2,9 +2,11 @@
 #include <cmath>
 #include <limits>
 
-#include "input/input.h"
+#include "input/module.h"
+#include "common/returned_text.h"
 #include "input/input_state.h"
 #include "platform/input/devices.h"
+#include "zarvo/input.h"
 
 namespace zarvo::input {
 namespace {
@@ -50,6 +52,11 @@ int ClampedSum(long long a, long long b, long long c = 0, long long d = 0) {
 
 }  // namespace
 
+}  // namespace zarvo::input
+
+namespace zarvo {
+using namespace input;
+
 int UpKey() { return KeyDown(inputdev::DIK_UP); }
 int DownKey() { return KeyDown(inputdev::DIK_DOWN); }
 int LeftKey() { return KeyDown(inputdev::DIK_LEFT); }
@@ -86,11 +93,12 @@ void ClearEntryBuffer() {
   if (s && s->core && s->core->typedText) s->core->typedText[0] = 0;
 }
 
-std::string GetEntryBuffer(int editFlag) {
+const char* GetEntryBuffer(int editFlag) {
+  static ReturnedText returned;
   InputState* s = State();
-  if (!s || !s->core || !s->core->typedText) return "";
+  if (!s || !s->core || !s->core->typedText) return returned.Keep("");
   const char* typed = s->core->typedText;
-  if (editFlag != 1) return typed;
+  if (editFlag != 1) return returned.Keep(typed);
   std::string out;
   for (const char* c = typed; *c; ++c) {
     if (*c == 8) {
@@ -99,7 +107,7 @@ std::string GetEntryBuffer(int editFlag) {
       out += *c;
     }
   }
-  return out;
+  return returned.Keep(out);
 }
 
 void HideMouse() {
@@ -116,6 +124,10 @@ void ShowMouse() {
   s->core->mousePointerShown = 1;
 }
 
+}  // namespace zarvo
+
+namespace zarvo::input {
+
 ScreenPoint MouseScreenPosition(int x, int y, int displayWidth, int displayHeight, const window::Rect& outer,
                                 const window::Rect& client) {
   const int clientWidth = client.right - client.left;
@@ -128,6 +140,11 @@ ScreenPoint MouseScreenPosition(int x, int y, int displayWidth, int displayHeigh
   const int border = outerHeight != clientHeight ? (outer.right - outer.left - clientWidth) / 2 : 0;
   return ScreenPoint{ClampedSum(cx, outer.left, border), ClampedSum(cy, outer.bottom, -clientHeight, -border)};
 }
+
+}  // namespace zarvo::input
+
+namespace zarvo {
+using namespace input;
 
 void PositionMouse(int x, int y) {
   InputState* s = State();
@@ -189,4 +206,4 @@ int MouseMoveZ() {
   return v;
 }
 
-}  // namespace zarvo::input
+}  // namespace zarvo

@@ -39,10 +39,10 @@ void FailSetup(InputState& s, const char* message) {
 
 InputState* State() { return Holder().get(); }
 
-SDL_Window* TargetWindow() {
+window::Window* TargetWindow() {
   InputState* s = State();
-  if (!s || !s->core || !s->core->mainWindow) return nullptr;
-  return window::NativeWindow(s->core->mainWindow);
+  if (!s || !s->core) return nullptr;
+  return s->core->mainWindow;
 }
 
 bool Constructor() {
@@ -70,11 +70,11 @@ void PassCoreData(CoreData* core, int) {
   ReleaseDevices(*s);
   if (!s->system) return;
 
-  SDL_Window* target = TargetWindow();
+  window::Window* target = TargetWindow();
   if (!target) return FailSetup(*s, "Failed to set cooperative level for keyboard in input library");
-  if (!inputdev::AcquireKeyboard(target)) return FailSetup(*s, "Unable to access keyboard for input library");
+  if (!inputdev::AcquireKeyboardForWindow(target)) return FailSetup(*s, "Unable to access keyboard for input library");
   s->keyboard = true;
-  if (!inputdev::AcquireMouse(target)) return FailSetup(*s, "Unable to access mouse for input library");
+  if (!inputdev::AcquireMouseForWindow(target)) return FailSetup(*s, "Unable to access mouse for input library");
   s->mouse = true;
   SelectControlDevice(*s);
 }
@@ -95,13 +95,13 @@ void Register(ModuleHooks& hooks) {
 void ReadKeyboard(InputState& s) {
   if (s.keyboard && inputdev::ReadKeyboard(s.keys)) return;
   // Lost (the window went to the background): try to get it back, and read every key as up.
-  if (s.keyboard) inputdev::AcquireKeyboard(TargetWindow());
+  if (s.keyboard) inputdev::AcquireKeyboardForWindow(TargetWindow());
   std::memset(s.keys, 0, sizeof s.keys);
 }
 
 void ReadMouse(InputState& s) {
   bool ok = s.mouse && inputdev::ReadMouse(s.mouseState);
-  if (!ok && s.mouse) ok = inputdev::AcquireMouse(TargetWindow()) && inputdev::ReadMouse(s.mouseState);
+  if (!ok && s.mouse) ok = inputdev::AcquireMouseForWindow(TargetWindow()) && inputdev::ReadMouse(s.mouseState);
   if (!ok) {
     s.mouseState = {};
     return;

@@ -172,7 +172,6 @@ void Destructor() {
   s.core = nullptr;
 }
 
-
 void PassCoreData(CoreData* core, int) {
   State().core = core;
   if (core) core->fogFlag = 0;
@@ -208,7 +207,6 @@ void Register(ModuleHooks& hooks) {
 }  // namespace zarvo::light
 
 namespace zarvo {
-
 using namespace light;
 
 void CreateLight(int id) {
@@ -385,13 +383,13 @@ void SetLightAnglesFromVector(int id, int vector) {
 void StoreLightPositionInVector(int vector, int id) {
   LightRecord* r = Checked(id);
   if (!r || !VectorPresent(vector)) return;
-  maths::SetVector3(vector, r->d3dLight.Position.x, r->d3dLight.Position.y, r->d3dLight.Position.z);
+  zarvo::SetVector3(vector, r->d3dLight.Position.x, r->d3dLight.Position.y, r->d3dLight.Position.z);
 }
 
 void StoreLightDirectionInVector(int vector, int id) {
   LightRecord* r = Checked(id);
   if (!r || !VectorPresent(vector)) return;
-  maths::SetVector3(vector, r->d3dLight.Direction.x, r->d3dLight.Direction.y, r->d3dLight.Direction.z);
+  zarvo::SetVector3(vector, r->d3dLight.Direction.x, r->d3dLight.Direction.y, r->d3dLight.Direction.z);
 }
 
 void SetAmbientLevel(int percent) {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "maths/commands.h"
 #include "maths/maths_state.h"
+#include "zarvo/maths.h"
 
 namespace zarvo::maths {
 
@@ -83,6 +83,11 @@ void FromCamera(const char* command, int id, bool projection) {
 }
 
 }  // namespace
+
+}  // namespace zarvo::maths
+
+namespace zarvo {
+using namespace maths;
 
 int CreateMatrix(int id) {
   if (State().store.Create(id, Kind::Matrix)) return 1;
@@ -199,4 +204,4 @@ void GetWorldMatrix(int id) {
 void GetViewMatrix(int id) { FromCamera("GetViewMatrix", id, false); }
 void GetProjectionMatrix(int id) { FromCamera("GetProjectionMatrix", id, true); }
 
-}  // namespace zarvo::maths
+}  // namespace zarvo

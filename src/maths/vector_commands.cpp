@@ -3,8 +3,8 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
-#include "maths/commands.h"
 #include "maths/maths_state.h"
+#include "zarvo/maths.h"
 
 namespace zarvo::maths {
 
@@ -188,6 +188,11 @@ const auto kScale = [](float s) { return [s](const auto& v) { return mathx::Scal
 
 }  // namespace
 
+}  // namespace zarvo::maths
+
+namespace zarvo {
+using namespace maths;
+
 int CreateVector2(int id) { return Create<2>(id); }
 int CreateVector3(int id) { return Create<3>(id); }
 int CreateVector4(int id) { return Create<4>(id); }
@@ -334,6 +339,10 @@ void ProjectVector3(int result, int source, int projection, int view, int world)
   const mathx::Matrix p = Load<mathx::Matrix>(d[2]), v = Load<mathx::Matrix>(d[3]), w = Load<mathx::Matrix>(d[4]);
   Store(d[0], mathx::Project(Load<mathx::Vector3>(d[1]), CurrentViewport(), &p, &v, &w));
 }
+
+}  // namespace zarvo
+
+namespace zarvo::maths {
 
 // ---- Services ---------------------------------------------------------------------------
 

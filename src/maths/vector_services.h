@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/mathx/mathx.h"
+#include "zarvo/maths.h"
 
 namespace zarvo::maths {
 
@@ -15,9 +16,6 @@ void GetVector2(mathx::Vector2* out, int id);
 void GetVector3(mathx::Vector3* out, int id);
 void GetVector4(mathx::Vector4* out, int id);
 void GetMatrix(mathx::Matrix* out, int id);
-
-// Stores the components of a three-component vector (the SetVector3 command).
-void SetVector3(int id, float x, float y, float z);
 
 // Bindings. The camera module installs a function that copies camera `camera`'s view and
 // projection matrices out and returns false when the camera does not exist (it sets it in its

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 
 struct PixelData {
   uint32_t width = 0;
@@ -77,4 +77,4 @@ void SetSoundConversionHooks(GetSoundHook get, SetSoundHook set);
 void SetMeshConversionHooks(GetMeshHook get, SetMeshHook set);
 const ConversionHooks& GetConversionHooks();
 
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks

@@ -1,4 +1,3 @@
-#include "memoryblocks/memblocks.h"
 
 #include <array>
 #include <cstdlib>
@@ -9,11 +8,10 @@
 #include "core/module_hooks.h"
 #include "memoryblocks/conversion_hooks.h"
 #include "memoryblocks/module.h"
+#include "zarvo/memoryblocks.h"
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 namespace {
-
-
 
 constexpr int kMaxResourceId = 21999999;
 constexpr int kMaxImageId = 22000000;
@@ -217,6 +215,11 @@ void Register(ModuleHooks& hooks) {
 
 // --- Commands -----------------------------------------------------------------------------
 
+}  // namespace zarvo::memoryblocks
+
+namespace zarvo {
+using namespace memoryblocks;
+
 void MakeMemoryBlock(int block, int size) { CheckedMake(block, size); }
 
 void DeleteMemoryBlock(int block) {
@@ -231,7 +234,7 @@ int MemoryBlockExists(int block) {
   return S().table.pointers[block] != nullptr ? 1 : 0;
 }
 
-uint8_t* GetMemoryBlockPointer(int block) { return CheckedBlock(block); }
+void* GetMemoryBlockPointer(int block) { return CheckedBlock(block); }
 
 int GetMemoryBlockSize(int block) { return CheckedBlock(block) != nullptr ? S().table.sizes[block] : 0; }
 
@@ -312,8 +315,24 @@ void WriteMemoryBlockFloat(int block, int position, float value) {
   WriteMemoryBlockDword(block, position, bits);
 }
 
-int32_t ReadMemoryBlockFloat(int block, int position) {
+}  // namespace zarvo
+
+namespace zarvo::memoryblocks {
+
+int32_t ReadMemoryBlockFloatBits(int block, int position) {
   return static_cast<int32_t>(ReadMemoryBlockDword(block, position));
+}
+
+}  // namespace zarvo::memoryblocks
+
+namespace zarvo {
+using namespace memoryblocks;
+
+float ReadMemoryBlockFloat(int block, int position) {
+  const int32_t bits = ReadMemoryBlockFloatBits(block, position);
+  float value = 0.0f;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 void MakeMemoryBlockFromBitmap(int block, int bitmap) {
@@ -404,6 +423,10 @@ void MakeMeshFromMemoryBlock(int mesh, int block) {
 
 void ChangeMeshFromMemoryBlock(int mesh, int block) { MakeMeshFromMemoryBlock(mesh, block); }
 
+}  // namespace zarvo
+
+namespace zarvo::memoryblocks {
+
 // --- Quiet interface ----------------------------------------------------------------------
 
 uint8_t* MakeBlockReturnPointer(int block, int size) {
@@ -435,4 +458,4 @@ BlockServices GetBlockServices() {
   return services;
 }
 
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks

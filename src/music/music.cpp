@@ -1,4 +1,3 @@
-#include "music/music.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +12,10 @@
 #include "core/media_file.h"
 #include "core/module_hooks.h"
 #include "music/module.h"
+#include "zarvo/music.h"
 
 namespace zarvo::music {
 namespace {
-
 
 constexpr std::size_t kAnswerBuffer = 256;
 
@@ -153,6 +152,11 @@ void Register(ModuleHooks& hooks) {
 }
 
 // --- Commands ------------------------------------------------------------------------------
+
+}  // namespace zarvo::music
+
+namespace zarvo {
+using namespace music;
 
 void LoadMusic(const char* file, int music) {
   if (!CheckId(music)) return;
@@ -303,6 +307,10 @@ int GetNumberOfCDTracks() {
   SendCd("status cdaudio number of tracks", answer, sizeof answer);
   return AnswerNumber(answer);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::music {
 
 void SetCdCommandSender(CdCommandSender sender) { S().sender = std::move(sender); }
 

@@ -20,7 +20,7 @@ namespace {
 std::unique_ptr<ObjectsState> g_state;
 
 // Mesh to memory block: the vertices as an unindexed triangle list.
-void GetMeshData(int id, memblocks::MeshData* out, int take) {
+void GetMeshData(int id, memoryblocks::MeshData* out, int take) {
   if (!out) return;
   if (!take) {
     std::unique_ptr<uint8_t[]> owned(out->data);  // frees what take 1 handed out
@@ -68,7 +68,7 @@ void SetMeshData(int id, uint32_t fvf, uint32_t vertexSize, const uint8_t* verti
 bool Constructor() {
   State();
   images::SetClearObjectsOfTextureRef(&ClearObjectsOfTextureRef);
-  memblocks::SetMeshConversionHooks(&GetMeshData, &SetMeshData);
+  memoryblocks::SetMeshConversionHooks(&GetMeshData, &SetMeshData);
   StartEffects();
   return true;
 }
@@ -79,7 +79,7 @@ void Destructor() {
   ReleaseAllBuffers();
   ResetEffects();
   images::SetClearObjectsOfTextureRef(nullptr);
-  memblocks::SetMeshConversionHooks(nullptr, nullptr);
+  memoryblocks::SetMeshConversionHooks(nullptr, nullptr);
   g_state.reset();
 }
 

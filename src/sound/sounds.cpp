@@ -1,4 +1,3 @@
-#include "sound/sounds.h"
 
 #include <cctype>
 #include <cmath>
@@ -16,10 +15,10 @@
 #include "platform/audio/wave_file.h"
 #include "sound/module.h"
 #include "sound/sound_data.h"
+#include "zarvo/sound.h"
 
 namespace zarvo::sound {
 namespace {
-
 
 constexpr float kDegrees = 0.017453292f;
 // Smallest 3D move (in program units / 100) worth sending to the mixer.
@@ -201,7 +200,7 @@ int FlagQuery(int id, Fn&& fn) {
 
 bool Constructor() {
   SoundState& s = S();
-  memblocks::SetSoundConversionHooks(&GetSoundData, &SetSoundData);
+  memoryblocks::SetSoundConversionHooks(&GetSoundData, &SetSoundData);
   s.device = audio::SoundDevice::Create();
   if (!s.device) return true;  // the module runs silent without a device
   if (!audio::Succeeded(s.device->SetCooperativeLevel(audio::DSSCL_PRIORITY)) ||
@@ -234,7 +233,7 @@ void Destructor() {
   s.listenerX = s.listenerY = s.listenerZ = 0;
   s.angleX = s.angleY = s.angleZ = 0;
   s.updateCount = 0;
-  memblocks::SetSoundConversionHooks(nullptr, nullptr);
+  memoryblocks::SetSoundConversionHooks(nullptr, nullptr);
 }
 
 void PassCoreData(CoreData* core, int) { S().core = core; }
@@ -272,6 +271,11 @@ void Register(ModuleHooks& hooks) {
 }
 
 // --- Commands ------------------------------------------------------------------------------
+
+}  // namespace zarvo::sound
+
+namespace zarvo {
+using namespace sound;
 
 void LoadSound(const char* file, int sound) {
   if (S().device) LoadCore(file, sound, false, true);
@@ -330,7 +334,13 @@ void PlaySound(int sound, int position) {
   e->paused = 0;
 }
 
-void LoopSound(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial, uint32_t initialPosition) {
+}  // namespace zarvo
+
+namespace zarvo::sound {
+namespace {
+
+// hasInitial: the cursor starts at initialPosition instead of 0.
+void StartLooping(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial, uint32_t initialPosition) {
   if (!S().device) return;
   SoundEntry* e = Existing(sound);
   if (!e || !e->buffer) return;
@@ -342,6 +352,24 @@ void LoopSound(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial,
   Rewind(*e);
   if (hasInitial) e->buffer->SetCurrentPosition(initialPosition);
   e->buffer->Play(audio::DSBPLAY_LOOPING);
+}
+
+}  // namespace
+}  // namespace zarvo::sound
+
+namespace zarvo {
+using namespace sound;
+
+void LoopSound(int sound) { StartLooping(sound, kNoLoopPoint, kNoLoopPoint, false, 0); }
+void LoopSound(int sound, int loopStart) {
+  StartLooping(sound, static_cast<uint32_t>(loopStart), kNoLoopPoint, false, 0);
+}
+void LoopSound(int sound, int loopStart, int loopEnd) {
+  StartLooping(sound, static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd), false, 0);
+}
+void LoopSound(int sound, int loopStart, int loopEnd, int initialPosition) {
+  StartLooping(sound, static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd), true,
+               static_cast<uint32_t>(initialPosition));
 }
 
 void StopSound(int sound) {
@@ -548,13 +576,17 @@ float GetSoundPositionX(int sound) { return GetPositionQuery(sound, &SoundEntry:
 float GetSoundPositionY(int sound) { return GetPositionQuery(sound, &SoundEntry::positionY, "GetSoundPositionY"); }
 float GetSoundPositionZ(int sound) { return GetPositionQuery(sound, &SoundEntry::positionZ, "GetSoundPositionZ"); }
 
+}  // namespace zarvo
+
+namespace zarvo::sound {
+
 audio::SoundDevice* Device() { return S().device.get(); }
 SoundEntry* FindSound(int sound) { return S().sounds.Find(sound); }
 std::string RecordingFile(int sound) { return TempRecordingPath(sound); }
 
 // --- Memory-block hooks --------------------------------------------------------------------
 
-void GetSoundData(int sound, memblocks::SoundData* out, int take) {
+void GetSoundData(int sound, memoryblocks::SoundData* out, int take) {
   if (!out) return;
   SoundState& s = S();
   if (take == 0) {
@@ -577,7 +609,7 @@ void GetSoundData(int sound, memblocks::SoundData* out, int take) {
   out->size = static_cast<uint32_t>(s.handedOut.back().size());
 }
 
-void SetSoundData(int sound, const memblocks::WaveFormat& format, const uint8_t* samples, uint32_t size) {
+void SetSoundData(int sound, const memoryblocks::WaveFormat& format, const uint8_t* samples, uint32_t size) {
   SoundState& s = S();
   if (!s.device || sound < 1 || sound > kMaxSoundId) return;
   RemoveSound(sound);

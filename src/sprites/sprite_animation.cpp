@@ -52,8 +52,8 @@ void CreateAnimatedSprite(int sprite, const char* file, int across, int down, in
   {
     const char* name = file ? file : "";
     const MediaFile media(s.core, name);
-    if (images::ImageExists(image)) images::DeleteImage(image);
-    images::LoadImage(media.Ok() ? media.Path() : name, image, 1);
+    if (zarvo::ImageExists(image)) images::DeleteAnyImage(image);
+    images::LoadImageFile(media.Ok() ? media.Path() : name, image, 1);
     PlaceSprite(sprite, -1000000, -1000000, image);
   }
 
@@ -119,4 +119,3 @@ void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
 }
 
 }  // namespace zarvo
-

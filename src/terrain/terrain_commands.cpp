@@ -76,7 +76,6 @@ void Scroll(TerrainRecord& t, int dx, int dz) {
 }  // namespace zarvo::terrain
 
 namespace zarvo {
-
 using namespace terrain;
 
 void CreateTerrain(int id, float width, float depth, int tilesX, int tilesZ) {
@@ -188,7 +187,7 @@ void SetTerrainPositionFromVector(int id, int vector) {
 void StoreTerrainPositionInVector(int vector, int id) {
   TerrainRecord* t = Checked(id);
   if (!t || !VectorPresent(vector)) return;
-  maths::SetVector3(vector, t->position.x, t->position.y, t->position.z);
+  zarvo::SetVector3(vector, t->position.x, t->position.y, t->position.z);
 }
 
 float GetTerrainPositionX(int id) { const TerrainRecord* t = Checked(id, true); return t ? t->position.x : 0.0f; }

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "core/coredata.h"
+#include "common/returned_text.h"
 #include "platform/window/window.h"
 #include "text/text_state.h"
+#include "zarvo/text.h"
 
 namespace zarvo::text {
 namespace {
@@ -88,6 +90,11 @@ bool DisplayConstructed() {
 
 }  // namespace
 
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
 void DrawTextAt(int x, int y, const char* text) {
   TextState* s = State();
   if (!s) return;
@@ -101,6 +108,10 @@ void DrawCentredText(int x, int y, const char* text) {
   TrackInkColours(*s);
   RenderTextString(*s, MovedBy(x, -(MeasureTextWidth(text) / 2)), y, text);
 }
+
+}  // namespace zarvo
+
+namespace zarvo::text {
 
 void PrintAtCursor(const char* text, bool lineFeed) {
   CoreData* core = Core();
@@ -125,6 +136,11 @@ void PrintAtCursor(const char* text, bool lineFeed) {
   }
 }
 
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
 void ClearConsole() {
   const ConsoleServices& sv = Services();
   if (sv.ClearScreenToColour) sv.ClearScreenToColour(0xFF000000);
@@ -139,11 +155,17 @@ void SetPrintCursor(int x, int y) {
 }
 
 void PrintInteger(int64_t value, bool lineFeed) { PrintAtCursor(FormatInteger(value).c_str(), lineFeed); }
-void PrintFloat(double value, bool lineFeed) { PrintAtCursor(FormatFloat(value).c_str(), lineFeed); }
+void PrintFloat(float value, bool lineFeed) { PrintAtCursor(FormatFloat(value).c_str(), lineFeed); }
 void PrintText(const char* text, bool lineFeed) { PrintAtCursor(text, lineFeed); }
 void PrintNewLine() { PrintAtCursor("", true); }
 
-std::string ReadLine() {
+}  // namespace zarvo
+
+namespace zarvo::text {
+namespace {
+
+// Echoes what is typed at the text cursor until Return or Escape (or the window closes).
+std::string TypedLine() {
   CoreData* core = Core();
   if (!core || !State()) return std::string();
   const ConsoleServices& sv = Services();
@@ -185,4 +207,15 @@ std::string ReadLine() {
   return line;
 }
 
+}  // namespace
 }  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
+const char* ReadLine() {
+  static ReturnedText returned;
+  return returned.Keep(TypedLine());
+}
+
+}  // namespace zarvo

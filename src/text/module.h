@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "zarvo/text.h"
 
 namespace zarvo {
 struct CoreData;
@@ -65,60 +66,6 @@ int AtlasBuildCount();
 uint32_t TextColour();
 uint32_t BackgroundColour();
 
-// Font and style.
-void SelectTextFont(const char* name);
-void SelectTextFontWithSet(const char* name, int characterSet);
-void ChooseTextSize(int size);
-void UsePlainText();
-void UseItalicText();
-void UseBoldText();
-void UseBoldItalicText();
-void MakeTextBackgroundOpaque();
-void MakeTextBackgroundClear();
-void SetTextColour(int alpha, int red, int green, int blue);
-std::string QueryTextFont();
-int QueryTextSize();
-int QueryTextStyle();
-int QueryTextOpaque();
-int MeasureTextWidth(const char* text);
-int MeasureTextHeight(const char* text);
-void ListFonts();
-
-// Drawing and the console.
-void DrawTextAt(int x, int y, const char* text);
-void DrawCentredText(int x, int y, const char* text);
 void PrintAtCursor(const char* text, bool lineFeed);
-void ClearConsole();
-void SetPrintCursor(int x, int y);
-void PrintInteger(int64_t value, bool lineFeed);
-void PrintFloat(double value, bool lineFeed);
-void PrintText(const char* text, bool lineFeed);
-void PrintNewLine();
-std::string ReadLine();
-
-// String functions (null texts read as "").
-std::string BinaryText(int32_t n);
-std::string CharacterText(int code);
-std::string HexText(int32_t n);
-std::string LeadingText(const char* text, int n);
-int TextLength(const char* text);
-std::string LowerCaseText(const char* text);
-std::string UpperCaseText(const char* text);
-std::string CharacterAt(const char* text, int n);
-std::string TrailingText(const char* text, int n);
-std::string NumberToText(float value);
-std::string NumberToText(int value);
-std::string NumberToText(double value);
-float TextToFloat(const char* text);
-int64_t TextToInteger(const char* text);
-std::string BlankText(int n);
-std::string ReversedText(const char* text);
-int FindCharacter(const char* character, const char* text);
-int FindLastCharacter(const char* character, const char* text);
-int FindSubstring(const char* what, const char* text);
-int TextsEqual(const char* a, const char* b);
-std::string FirstToken(const char* text, const char* delimiters);
-std::string NextToken(const char* delimiters);
-int AppendText(const char* source, std::string& target);
 
 }  // namespace zarvo::text

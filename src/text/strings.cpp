@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "common/returned_text.h"
 #include "text/text_state.h"
+#include "zarvo/text.h"
 
 namespace zarvo::text {
 namespace {
@@ -42,81 +44,107 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
-std::string BinaryText(int32_t n) {
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
+const char* BinaryText(int32_t n) {
+  static ReturnedText returned;
   std::string out(33, '0');
   out[0] = '%';
   const uint32_t bits = uint32_t(n);
   for (int i = 0; i < 32; ++i) out[size_t(32 - i)] = ((bits >> i) & 1) ? '1' : '0';
-  return out;
+  return returned.Keep(out);
 }
 
-std::string CharacterText(int code) {
+const char* CharacterText(int code) {
+  static ReturnedText returned;
   const char c = char(uint8_t(code));
-  return c ? std::string(1, c) : std::string();
+  return returned.Keep(c ? std::string(1, c) : std::string());
 }
 
-std::string HexText(int32_t n) { return Format("%X", unsigned(uint32_t(n))); }
+const char* HexText(int32_t n) {
+  static ReturnedText returned;
+  return returned.Keep(Format("%X", unsigned(uint32_t(n))));
+}
 
-std::string LeadingText(const char* text, int n) {
+const char* LeadingText(const char* text, int n) {
+  static ReturnedText returned;
   const std::string_view v = View(text);
-  if (n < 1) return std::string();
-  return Guarded([&] { return std::string(v.substr(0, size_t(n))); });
+  if (n < 1) return returned.Keep(std::string());
+  return returned.Keep(Guarded([&] { return std::string(v.substr(0, size_t(n))); }));
 }
 
 int TextLength(const char* text) { return int(std::min<size_t>(View(text).size(), INT32_MAX)); }
 
-std::string LowerCaseText(const char* text) {
-  return Guarded([&] {
+const char* LowerCaseText(const char* text) {
+  static ReturnedText returned;
+  return returned.Keep(Guarded([&] {
     std::string out(View(text));
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
-  });
+  }));
 }
 
-std::string UpperCaseText(const char* text) {
-  return Guarded([&] {
+const char* UpperCaseText(const char* text) {
+  static ReturnedText returned;
+  return returned.Keep(Guarded([&] {
     std::string out(View(text));
     for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
     return out;
-  });
+  }));
 }
 
-std::string CharacterAt(const char* text, int n) {
+const char* CharacterAt(const char* text, int n) {
+  static ReturnedText returned;
   const std::string_view v = View(text);
-  if (n < 1 || size_t(n) > v.size()) return std::string();
-  return std::string(1, v[size_t(n) - 1]);
+  if (n < 1 || size_t(n) > v.size()) return returned.Keep(std::string());
+  return returned.Keep(std::string(1, v[size_t(n) - 1]));
 }
 
-std::string TrailingText(const char* text, int n) {
+const char* TrailingText(const char* text, int n) {
+  static ReturnedText returned;
   const std::string_view v = View(text);
-  if (n < 1) return std::string();
-  if (size_t(n) >= v.size()) return Guarded([&] { return std::string(v); });
-  return Guarded([&] { return std::string(v.substr(v.size() - size_t(n))); });
+  if (n < 1) return returned.Keep(std::string());
+  if (size_t(n) >= v.size()) return returned.Keep(Guarded([&] { return std::string(v); }));
+  return returned.Keep(Guarded([&] { return std::string(v.substr(v.size() - size_t(n))); }));
 }
 
-std::string NumberToText(float value) { return Format("%.12g", double(value)); }
-std::string NumberToText(int value) { return Format("%d", value); }
-std::string NumberToText(double value) { return Format("%.16g", value); }
+const char* NumberToText(float value) {
+  static ReturnedText returned;
+  return returned.Keep(Format("%.12g", double(value)));
+}
+const char* NumberToText(int value) {
+  static ReturnedText returned;
+  return returned.Keep(Format("%d", value));
+}
+const char* NumberToText(double value) {
+  static ReturnedText returned;
+  return returned.Keep(Format("%.16g", value));
+}
 
 float TextToFloat(const char* text) { return text ? float(std::atof(text)) : 0.0f; }
 
 int64_t TextToInteger(const char* text) { return text ? int64_t(std::strtoll(text, nullptr, 10)) : 0; }
 
-std::string BlankText(int n) {
-  if (n < 1) return std::string();
+const char* BlankText(int n) {
+  static ReturnedText returned;
+  if (n < 1) return returned.Keep(std::string());
   if (n > kMaxBlankText) {
     RaiseRuntimeError(kTextOutOfMemory);
-    return std::string();
+    return returned.Keep(std::string());
   }
-  return Guarded([&] { return std::string(size_t(n), ' '); });
+  return returned.Keep(Guarded([&] { return std::string(size_t(n), ' '); }));
 }
 
-std::string ReversedText(const char* text) {
-  return Guarded([&] {
+const char* ReversedText(const char* text) {
+  static ReturnedText returned;
+  return returned.Keep(Guarded([&] {
     std::string out(View(text));
     std::reverse(out.begin(), out.end());
     return out;
-  });
+  }));
 }
 
 int FindCharacter(const char* character, const char* text) {
@@ -140,6 +168,10 @@ int FindSubstring(const char* what, const char* text) {
 
 int TextsEqual(const char* a, const char* b) { return View(a) == View(b) ? 1 : 0; }
 
+}  // namespace zarvo
+
+namespace zarvo::text {
+
 namespace {
 
 std::string TakeToken(TextState& s, std::string_view delimiters) {
@@ -161,24 +193,31 @@ std::string TakeToken(TextState& s, std::string_view delimiters) {
 
 }  // namespace
 
-std::string FirstToken(const char* text, const char* delimiters) {
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
+const char* FirstToken(const char* text, const char* delimiters) {
+  static ReturnedText returned;
   TextState* s = State();
-  if (!s) return std::string();
+  if (!s) return returned.Keep(std::string());
   try {
     s->tokenText.assign(View(text));
   } catch (const std::bad_alloc&) {
     RaiseRuntimeError(kTextOutOfMemory);
     s->tokenActive = false;
-    return std::string();
+    return returned.Keep(std::string());
   }
   s->tokenPos = 0;
   s->tokenActive = true;
-  return TakeToken(*s, View(delimiters));
+  return returned.Keep(TakeToken(*s, View(delimiters)));
 }
 
-std::string NextToken(const char* delimiters) {
+const char* NextToken(const char* delimiters) {
+  static ReturnedText returned;
   TextState* s = State();
-  return s ? TakeToken(*s, View(delimiters)) : std::string();
+  return returned.Keep(s ? TakeToken(*s, View(delimiters)) : std::string());
 }
 
 int AppendText(const char* source, std::string& target) {
@@ -192,4 +231,4 @@ int AppendText(const char* source, std::string& target) {
   return int(std::min<size_t>(v.size(), INT32_MAX - 1)) + 1;
 }
 
-}  // namespace zarvo::text
+}  // namespace zarvo

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/coredata.h"
+#include "common/returned_text.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
@@ -12,6 +13,7 @@
 #include "drawing/module.h"
 #include "text/text_state.h"
 #include "zarvo/core.h"
+#include "zarvo/text.h"
 
 namespace zarvo::text {
 namespace {
@@ -90,9 +92,9 @@ void BindDefaults() {
   if (!m.deviceAccessor) m.deviceAccessor = &display::GetDisplayDevice;
   ConsoleServices& sv = m.services;
   if (!sv.ClearScreenToColour) sv.ClearScreenToColour = &ClearScreenThroughDisplay;
-  if (!sv.CopyArea || sv.CopyArea == &drawing::CopyArea)
-    sv.CopyArea = drawing::IsRunning() ? &drawing::CopyArea : nullptr;
-  if (!sv.DrawBox || sv.DrawBox == &drawing::DrawBox) sv.DrawBox = drawing::IsRunning() ? &drawing::DrawBox : nullptr;
+  if (!sv.CopyArea || sv.CopyArea == &zarvo::CopyArea)
+    sv.CopyArea = drawing::IsRunning() ? &zarvo::CopyArea : nullptr;
+  if (!sv.DrawBox || sv.DrawBox == &zarvo::DrawBox) sv.DrawBox = drawing::IsRunning() ? &zarvo::DrawBox : nullptr;
   if (!sv.ClearTypedText) sv.ClearTypedText = &ClearTypedTextThroughCore;
   if (!sv.DisplayConstructed) sv.DisplayConstructed = &IsDisplayConstructed;
   if (!sv.DrawFrame) sv.DrawFrame = &DrawFrameThroughCore;
@@ -169,6 +171,11 @@ int AtlasBuildCount() { return State() ? State()->atlasBuilds : 0; }
 uint32_t TextColour() { return State() ? State()->textColour : 0; }
 uint32_t BackgroundColour() { return State() ? State()->backColour : 0; }
 
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
 void SelectTextFont(const char* name) {
   TextState* s = State();
   if (!s) return;
@@ -193,6 +200,10 @@ void ChooseTextSize(int size) {
   RebuildFont(*s);
 }
 
+}  // namespace zarvo
+
+namespace zarvo::text {
+
 namespace {
 void SetStyle(bool bold, bool italic) {
   TextState* s = State();
@@ -209,6 +220,11 @@ void SetOpaque(bool opaque) {
 }
 }  // namespace
 
+}  // namespace zarvo::text
+
+namespace zarvo {
+using namespace text;
+
 void UsePlainText() { SetStyle(false, false); }
 void UseItalicText() { SetStyle(false, true); }
 void UseBoldText() { SetStyle(true, false); }
@@ -223,7 +239,10 @@ void SetTextColour(int alpha, int red, int green, int blue) {
                   (uint32_t(uint8_t(green)) << 8) | uint32_t(uint8_t(blue));
 }
 
-std::string QueryTextFont() { return State() ? State()->faceName : std::string(); }
+const char* QueryTextFont() {
+  static ReturnedText returned;
+  return returned.Keep(State() ? State()->faceName : std::string());
+}
 int QueryTextSize() { return State() ? State()->size : 0; }
 int QueryTextStyle() { return State() ? int(State()->bold) * 2 + int(State()->italic) : 0; }
 int QueryTextOpaque() { return State() && State()->opaque ? 1 : 0; }
@@ -259,4 +278,4 @@ void ListFonts() {
   list.hasEntries = list.count > 0;
 }
 
-}  // namespace zarvo::text
+}  // namespace zarvo

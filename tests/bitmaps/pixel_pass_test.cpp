@@ -239,7 +239,7 @@ TEST_F(PixelPassTest, CopyBitmapCopiesTheSharedTopLeftPart) {
 TEST_F(PixelPassTest, BitmapDataHooksStayInsideTheirBuffers) {
   CreateBitmap(1, 4, 3);
   Fill(1, Unique);
-  memblocks::PixelData got;
+  memoryblocks::PixelData got;
   bitmaps::GetBitmapData(1, &got, 1);
   ASSERT_NE(got.data, nullptr);
   EXPECT_EQ(got.width, 4u);

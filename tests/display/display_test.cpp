@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "display/display_commands.h"
 #include "display/display_state.h"
 #include "display/module.h"
 #include "platform/gfx/device.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <tuple>
 
-#include "display/display_commands.h"
 #include "display/display_state.h"
 #include "display/module.h"
 #include "platform/gfx/device.h"

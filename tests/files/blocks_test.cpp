@@ -105,9 +105,9 @@ TEST_F(FilesTest, FileBlockRoundTripMakesFolders) {
 }
 
 TEST_F(FilesTest, MemoryBlockTransfersAndTheirCodes) {
-  memblocks::MakeMemoryBlock(1, 3);
-  memblocks::WriteMemoryBlockByte(1, 0, 7);
-  memblocks::WriteMemoryBlockByte(1, 2, 9);
+  zarvo::MakeMemoryBlock(1, 3);
+  zarvo::WriteMemoryBlockByte(1, 0, 7);
+  zarvo::WriteMemoryBlockByte(1, 2, 9);
   OpenToWrite(1, "blocks.bin");
   WriteMemoryBlockToFile(1, 1);
   WriteMemoryBlockDataToFile(1, 1);
@@ -116,15 +116,15 @@ TEST_F(FilesTest, MemoryBlockTransfersAndTheirCodes) {
 
   OpenToRead(1, "blocks.bin");
   ReadMemoryBlockFromFile(1, 2);
-  EXPECT_EQ(memblocks::GetMemoryBlockSize(2), 3);
-  EXPECT_EQ(memblocks::ReadMemoryBlockByte(2, 2), 9);
+  EXPECT_EQ(zarvo::GetMemoryBlockSize(2), 3);
+  EXPECT_EQ(zarvo::ReadMemoryBlockByte(2, 2), 9);
   CloseFile(1);
 
   OpenToRead(1, "blocks.bin");
   SkipBytes(1, 1);
   LoadFileIntoMemoryBlock(3, 1);  // the file's size, read from the current position
-  EXPECT_EQ(memblocks::GetMemoryBlockSize(3), 10);
-  EXPECT_EQ(memblocks::ReadMemoryBlockByte(3, 3), 7);
+  EXPECT_EQ(zarvo::GetMemoryBlockSize(3), 10);
+  EXPECT_EQ(zarvo::ReadMemoryBlockByte(3, 3), 7);
   EXPECT_EQ(FileEnd(1), 1);
   CloseFile(1);
 
@@ -156,7 +156,7 @@ TEST_F(FilesTest, MemoryBlockTransfersAndTheirCodes) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CodeOf(c.run), c.code);
   }
-  EXPECT_EQ(memblocks::BlockPointer(10), nullptr);
+  EXPECT_EQ(memoryblocks::BlockPointer(10), nullptr);
 }
 
 }  // namespace

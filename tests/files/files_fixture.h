@@ -12,9 +12,7 @@
 
 #include "core/coredata.h"
 #include "core/errors.h"
-#include "files/files.h"
 #include "files/module.h"
-#include "memoryblocks/memblocks.h"
 #include "memoryblocks/module.h"
 
 namespace zarvo::files::test {
@@ -35,14 +33,14 @@ class FilesTest : public ::testing::Test {
     previous_ = fs::current_path();
     fs::current_path(root_);
     zarvo::SetErrorHandler(&errors_);
-    memblocks::PassCoreData(&core_, 0);
-    ASSERT_TRUE(memblocks::Constructor());
+    memoryblocks::PassCoreData(&core_, 0);
+    ASSERT_TRUE(memoryblocks::Constructor());
     files::PassCoreData(&core_, 0);
     ASSERT_TRUE(files::Constructor());
   }
   void TearDown() override {
     files::Destructor();
-    memblocks::Destructor();
+    memoryblocks::Destructor();
     fs::current_path(previous_);
     std::error_code ec;
     fs::remove_all(root_, ec);

@@ -27,23 +27,23 @@ bool InFileDateForm(const std::string& text) {
 TEST_F(FilesTest, FindWalkVisitsEveryEntryThenReports8002) {
   Put("b.txt", "b");
   fs::create_directory("a_dir");
-  EXPECT_EQ(GetFileName(), "");
+  EXPECT_EQ(std::string(GetFileName()), "");
   EXPECT_EQ(GetFileType(), -1);
-  EXPECT_EQ(GetFileDate(), "");
+  EXPECT_EQ(std::string(GetFileDate()), "");
 
   FindFirst();
   std::vector<std::pair<std::string, int>> seen;
   while (GetFileType() != -1) {
-    seen.emplace_back(GetFileName(), GetFileType());
+    seen.emplace_back(std::string(GetFileName()), GetFileType());
     EXPECT_EQ(CodeOf([] { FindNext(); }), 0);
   }
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{".", 1}, {"..", 1}, {"a_dir", 1}, {"b.txt", 0}}));
-  EXPECT_EQ(GetFileName(), "b.txt");  // the last entry found stays readable
+  EXPECT_EQ(std::string(GetFileName()), "b.txt");  // the last entry found stays readable
   EXPECT_EQ(CodeOf([] { FindNext(); }), 8002);
   EXPECT_EQ(GetFileType(), -1);
 
   FindFirst();  // starts again
-  EXPECT_EQ(GetFileName(), ".");
+  EXPECT_EQ(std::string(GetFileName()), ".");
   EXPECT_EQ(GetFileType(), 1);
 }
 
@@ -52,11 +52,11 @@ TEST_F(FilesTest, FileDatesUseTheFixed24CharacterForm) {
   const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   fs::last_write_time("dated.txt", stamp);
   FindFirst();
-  while (GetFileName() != "dated.txt" && GetFileType() != -1) FindNext();
-  const std::string written = GetFileDate();
+  while (std::string(GetFileName()) != "dated.txt" && GetFileType() != -1) FindNext();
+  const std::string written = std::string(GetFileDate());
   EXPECT_TRUE(InFileDateForm(written)) << written;
-  EXPECT_TRUE(InFileDateForm(GetFileCreation())) << GetFileCreation();
-  EXPECT_NE(written, GetFileCreation());
+  EXPECT_TRUE(InFileDateForm(std::string(GetFileCreation()))) << std::string(GetFileCreation());
+  EXPECT_NE(written, std::string(GetFileCreation()));
 }
 
 TEST_F(FilesTest, ListingsGoThroughThePrinterAndTheChecklist) {
@@ -144,16 +144,16 @@ TEST_F(FilesTest, WholeFileCommands) {
 }
 
 TEST_F(FilesTest, CurrentFolderProgramAndSystemFolder) {
-  EXPECT_EQ(GetDir(), root_.string());
+  EXPECT_EQ(std::string(GetDir()), root_.string());
   fs::create_directory("inner");
   EXPECT_EQ(CodeOf([] { SetDir("inner"); }), 0);
-  EXPECT_EQ(GetDir(), (root_ / "inner").string());
+  EXPECT_EQ(std::string(GetDir()), (root_ / "inner").string());
   EXPECT_EQ(CodeOf([] { SetDir(""); }), 8003);
   EXPECT_EQ(CodeOf([] { SetDir("no-such-folder"); }), 8003);
-  EXPECT_EQ(GetDir(), (root_ / "inner").string());
+  EXPECT_EQ(std::string(GetDir()), (root_ / "inner").string());
 
-  EXPECT_EQ(fs::path(AppName()).filename(), "test_files");
-  EXPECT_TRUE(fs::is_directory(WindowsDir()));
+  EXPECT_EQ(fs::path(std::string(AppName())).filename(), "test_files");
+  EXPECT_TRUE(fs::is_directory(std::string(WindowsDir())));
 }
 
 }  // namespace

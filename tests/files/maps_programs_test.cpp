@@ -29,12 +29,12 @@ bool GoneWithin(int pid, std::chrono::milliseconds limit) {
 
 TEST_F(FilesTest, FileMapsHoldAValueAndAString) {
   const std::string name = MapName("map");
-  EXPECT_EQ(ReadFileMap(name), 0);
-  EXPECT_EQ(ReadFileMapString(name), "");
-  WriteFileMap(name, -77);
-  WriteFileMapString(name, "hello");
-  EXPECT_EQ(ReadFileMap(name), -77);
-  EXPECT_EQ(ReadFileMapString(name), "hello");
+  EXPECT_EQ(ReadFileMap(name.c_str()), 0);
+  EXPECT_EQ(std::string(ReadFileMapString(name.c_str())), "");
+  WriteFileMap(name.c_str(), -77);
+  WriteFileMapString(name.c_str(), "hello");
+  EXPECT_EQ(ReadFileMap(name.c_str()), -77);
+  EXPECT_EQ(std::string(ReadFileMapString(name.c_str())), "hello");
 
   // Another opener of the same name sees the same bytes, in the documented layout.
   auto other = sys::SharedMap::Open(name, false);
@@ -42,28 +42,28 @@ TEST_F(FilesTest, FileMapsHoldAValueAndAString) {
   EXPECT_EQ(other->data()[4], 5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(other->data() + 8)), "hello");
 
-  WriteFileMapString(name, std::string(1001, 'z'));  // too long: nothing changes
-  EXPECT_EQ(ReadFileMapString(name), "hello");
-  WriteFileMapString(name, std::string(1000, 'k'));
-  EXPECT_EQ(ReadFileMapString(name), std::string(1000, 'k'));
+  WriteFileMapString(name.c_str(), std::string(1001, 'z').c_str());  // too long: nothing changes
+  EXPECT_EQ(std::string(ReadFileMapString(name.c_str())), "hello");
+  WriteFileMapString(name.c_str(), std::string(1000, 'k').c_str());
+  EXPECT_EQ(std::string(ReadFileMapString(name.c_str())), std::string(1000, 'k'));
 
   // A length field written by someone else cannot make the read leave the region.
   other->data()[4] = 0xFF;
   other->data()[5] = 0xFF;
   std::memset(other->data() + 8, 'q', sys::SharedMap::kSize - 8);
-  EXPECT_EQ(ReadFileMapString(name).size(), sys::SharedMap::kSize - 8);
+  EXPECT_EQ(std::string(ReadFileMapString(name.c_str())).size(), sys::SharedMap::kSize - 8);
   other.reset();
 
   // The map goes with the module that made it.
   Destructor();
   ASSERT_TRUE(Constructor());
-  EXPECT_EQ(ReadFileMap(name), 0);
+  EXPECT_EQ(ReadFileMap(name.c_str()), 0);
 }
 
 TEST_F(FilesTest, MapNamesAreDataNotPaths) {
   const std::string name = "../" + MapName("escape");
-  WriteFileMap(name, 5);
-  EXPECT_EQ(ReadFileMap(name), 5);
+  WriteFileMap(name.c_str(), 5);
+  EXPECT_EQ(ReadFileMap(name.c_str()), 5);
   EXPECT_FALSE(fs::exists("/dev/" + MapName("escape")));
   EXPECT_EQ(sys::SharedMap::ObjectName(name).find('/', 1), std::string::npos);
   WriteFileMap("", 1);

@@ -12,7 +12,7 @@ TEST_F(FilesTest, WriteStringAddsCrLfAndReadStringTakesEachLineEnding) {
   EXPECT_EQ(Get("lines.txt"), std::string("abc\r\n"));
 
   OpenToRead(1, "lines.txt");
-  EXPECT_EQ(ReadString(1), "abc");
+  EXPECT_EQ(std::string(ReadString(1)), "abc");
   EXPECT_EQ(ReadByte(1), 0);  // the position was after the line feed
   EXPECT_EQ(FileEnd(1), 1);
   CloseFile(1);
@@ -24,18 +24,18 @@ TEST_F(FilesTest, WriteStringAddsCrLfAndReadStringTakesEachLineEnding) {
   const char* expected[] = {"one", "two", "three", "four\tx", "five"};
   for (const char* line : expected) {
     EXPECT_EQ(FileEnd(2), 0);
-    EXPECT_EQ(ReadString(2), line);
+    EXPECT_EQ(std::string(ReadString(2)), line);
   }
   EXPECT_EQ(FileEnd(2), 1);
-  EXPECT_EQ(ReadString(2), "");
+  EXPECT_EQ(std::string(ReadString(2)), "");
 }
 
 TEST_F(FilesTest, LongLinesComeBackInPiecesOf1023) {
   Put("long.txt", std::string(1500, 'x') + "\r\nend\r\n");
   OpenToRead(1, "long.txt");
-  EXPECT_EQ(ReadString(1).size(), 1023u);
-  EXPECT_EQ(ReadString(1).size(), 477u);
-  EXPECT_EQ(ReadString(1), "end");
+  EXPECT_EQ(std::string(ReadString(1)).size(), 1023u);
+  EXPECT_EQ(std::string(ReadString(1)).size(), 477u);
+  EXPECT_EQ(std::string(ReadString(1)), "end");
 }
 
 TEST_F(FilesTest, TypedValuesRoundTripLittleEndian) {
@@ -76,7 +76,7 @@ TEST_F(FilesTest, OpeningChecksSlotsAndFiles) {
   EXPECT_EQ(CodeOf([] { OpenToRead(65, "here.txt"); }), 8213);
   EXPECT_EQ(CodeOf([] { OpenToRead(1, "missing.txt"); }), 105);
   EXPECT_EQ(CodeOf([] { OpenToRead(1, "."); }), 105);  // a folder is no file
-  EXPECT_EQ(CodeOf([] { OpenToRead(1, std::string(300, 'a')); }), 105);
+  EXPECT_EQ(CodeOf([] { OpenToRead(1, std::string(300, 'a').c_str()); }), 105);
   EXPECT_EQ(CodeOf([] { OpenToRead(64, "here.txt"); }), 0);
   EXPECT_EQ(FileOpen(64), 1);
   EXPECT_EQ(CodeOf([] { OpenToRead(64, "here.txt"); }), 8203);
@@ -90,7 +90,7 @@ TEST_F(FilesTest, OpeningChecksSlotsAndFiles) {
             }),
             0);
   EXPECT_EQ(ReadByte(65), 0);
-  EXPECT_EQ(ReadString(5), "");
+  EXPECT_EQ(std::string(ReadString(5)), "");
   EXPECT_FALSE(fs::exists("x.txt"));
 }
 

@@ -210,8 +210,8 @@ TEST_F(ImagesTest, ExactSizeAndDefaultLoads) {
   EXPECT_GT(images::GetImageTexture(1)->GetLevelCount(), 1u);  // full mip chain
 
   // The sprite module's exact-size form reports without raising an error.
-  EXPECT_TRUE(images::LoadImage(file.c_str(), 2, 1, 0, false));
-  EXPECT_FALSE(images::LoadImage(Path("none.bmp").c_str(), 3, 1, 0, false));
+  EXPECT_TRUE(images::LoadImageFile(file.c_str(), 2, 1, 0, false));
+  EXPECT_FALSE(images::LoadImageFile(Path("none.bmp").c_str(), 3, 1, 0, false));
   EXPECT_EQ(errorCode(), 0);
 }
 
@@ -289,7 +289,7 @@ TEST_F(ImagesTest, InternalImagesTakeFreeNegativeIds) {
   EXPECT_EQ(images::LoadInternalImage(b.c_str()), -1);
   EXPECT_EQ(images::LoadInternalImage(c.c_str()), -2);
   EXPECT_EQ(images::LoadInternalImage(b.c_str()), -1);
-  images::DeleteImage(-1);
+  images::DeleteAnyImage(-1);
   EXPECT_EQ(errorCode(), 0);
   EXPECT_EQ(images::LoadInternalImage(Path("zz.bmp").c_str()), 0);  // missing
   EXPECT_EQ(images::LoadInternalImage(b.c_str()), -1);
@@ -463,7 +463,7 @@ TEST_F(ImagesTest, MemoryBlockData) {
   images::SetImageData(7, 3, 2, 32, reinterpret_cast<const uint8_t*>(pixels), sizeof pixels);
   ASSERT_TRUE(images::ImageIsPresent(7));
   EXPECT_EQ(Texel(7, 0, 1), 0xFF000004u);
-  memblocks::PixelData data;
+  memoryblocks::PixelData data;
   images::GetImageData(7, &data, 1);
   EXPECT_EQ(data.width, 3u);
   EXPECT_EQ(data.height, 2u);

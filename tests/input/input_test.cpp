@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "input/input.h"
 #include "input/input_state.h"
 #include "input/module.h"
 #include "platform/input/devices.h"
@@ -182,20 +181,20 @@ TEST_F(InputTest, MovementWithoutTheFocusIsDropped) {
 }
 
 TEST_F(InputTest, EntryBufferWithAndWithoutBackspaceEditing) {
-  EXPECT_EQ(GetEntryBuffer(), "");
+  EXPECT_EQ(std::string(GetEntryBuffer()), "");
   PushText("a");
   PushText("b");
   PushKey(SDLK_BACKSPACE, true);
   PushKey(SDLK_BACKSPACE, false);
   PushText("c");
-  EXPECT_EQ(GetEntryBuffer(0), std::string("ab\bc"));
-  EXPECT_EQ(GetEntryBuffer(1), "ac");
+  EXPECT_EQ(std::string(GetEntryBuffer(0)), std::string("ab\bc"));
+  EXPECT_EQ(std::string(GetEntryBuffer(1)), "ac");
   ClearEntryBuffer();
-  EXPECT_EQ(GetEntryBuffer(1), "");
+  EXPECT_EQ(std::string(GetEntryBuffer(1)), "");
   // Backspaces with nothing before them remove nothing.
   PushKey(SDLK_BACKSPACE, true);
   PushText("x");
-  EXPECT_EQ(GetEntryBuffer(1), "x");
+  EXPECT_EQ(std::string(GetEntryBuffer(1)), "x");
 }
 
 TEST_F(InputTest, HideAndShowFollowTheVisibleFlag) {
@@ -248,9 +247,9 @@ TEST_F(InputTest, PositionMousePlacesTheCursorAndReportsThePosition) {
 
 TEST_F(InputTest, ClipboardRoundTrip) {
   WriteToClipboard("zarvo clipboard text");
-  EXPECT_EQ(GetClipboard().value_or("<none>"), "zarvo clipboard text");
+  EXPECT_STREQ(GetClipboard(), "zarvo clipboard text");
   WriteToClipboard("second");
-  EXPECT_EQ(GetClipboard().value_or("<none>"), "second");
+  EXPECT_STREQ(GetClipboard(), "second");
 }
 
 class RegistryTest : public InputTest {
@@ -279,18 +278,18 @@ class RegistryTest : public InputTest {
 
 TEST_F(RegistryTest, ValuesRoundTripAndMissingOnesReadEmpty) {
   EXPECT_EQ(ReadFromRegistry("Software\\Zarvo", "Score"), 0);
-  EXPECT_EQ(ReadStringFromRegistry("Software\\Zarvo", "Name"), "");
+  EXPECT_EQ(std::string(ReadStringFromRegistry("Software\\Zarvo", "Name")), "");
   WriteToRegistry("Software\\Zarvo", "Score", 1234);
   WriteToRegistry("Software\\Zarvo", "Negative", -5);
   WriteStringToRegistry("Software\\Zarvo", "Name", "Ada\tLovelace\n100%");
   EXPECT_EQ(ReadFromRegistry("Software\\Zarvo", "Score"), 1234);
   EXPECT_EQ(ReadFromRegistry("software\\ZARVO", "score"), 1234) << "names ignore case";
   EXPECT_EQ(ReadFromRegistry("Software\\Zarvo", "Negative"), -5);
-  EXPECT_EQ(ReadStringFromRegistry("Software\\Zarvo", "Name"), "Ada\tLovelace\n100%");
+  EXPECT_EQ(std::string(ReadStringFromRegistry("Software\\Zarvo", "Name")), "Ada\tLovelace\n100%");
   WriteToRegistry("Software\\Zarvo", "Score", 99);
   EXPECT_EQ(ReadFromRegistry("Software\\Zarvo", "Score"), 99);
   // A value of the other type reads as missing.
-  EXPECT_EQ(ReadStringFromRegistry("Software\\Zarvo", "Score"), "");
+  EXPECT_EQ(std::string(ReadStringFromRegistry("Software\\Zarvo", "Score")), "");
   EXPECT_EQ(ReadFromRegistry("Software\\Zarvo", "Name"), 0);
   EXPECT_EQ(ReadFromRegistry("Software\\Other", "Score"), 0);
 }
@@ -311,7 +310,7 @@ TEST_F(RegistryTest, NamesOf255CharactersOrMoreDoNothing) {
 TEST_F(RegistryTest, NamesNeverBecomePaths) {
   WriteStringToRegistry("../../..", "../../x", "inside");
   WriteToRegistry("/etc", "passwd", 1);
-  EXPECT_EQ(ReadStringFromRegistry("../../..", "../../x"), "inside");
+  EXPECT_EQ(std::string(ReadStringFromRegistry("../../..", "../../x")), "inside");
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_))
     files.push_back(std::filesystem::relative(entry.path(), folder_).string());
@@ -352,12 +351,12 @@ class ControllerTest : public InputTest {
 };
 
 TEST_F(ControllerTest, SelectionByNameAndIndex) {
-  EXPECT_EQ(ControlDeviceName(), "Pad One") << "the first controller is taken at start";
+  EXPECT_EQ(std::string(ControlDeviceName()), "Pad One") << "the first controller is taken at start";
   SetControlDevice("Pad Two", 1);
   EXPECT_EQ(errorCode(), 0);
-  EXPECT_EQ(ControlDeviceName(), "Pad Two");
+  EXPECT_EQ(std::string(ControlDeviceName()), "Pad Two");
   SetControlDevice("", 0);
-  EXPECT_EQ(ControlDeviceName(), "Pad One");
+  EXPECT_EQ(std::string(ControlDeviceName()), "Pad One");
 
   struct Miss {
     const char* name;
@@ -367,7 +366,7 @@ TEST_F(ControllerTest, SelectionByNameAndIndex) {
     clearError();
     SetControlDevice(m.name, m.index);
     EXPECT_EQ(errorCode(), 4001) << m.name << " " << m.index;
-    EXPECT_EQ(ControlDeviceName(), "");
+    EXPECT_EQ(std::string(ControlDeviceName()), "");
     EXPECT_EQ(JoystickX(), 0);
   }
 }

@@ -11,7 +11,6 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
-#include "maths/commands.h"
 #include "maths/maths_state.h"
 #include "maths/module.h"
 #include "maths/vector_services.h"

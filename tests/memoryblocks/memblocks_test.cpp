@@ -1,4 +1,3 @@
-#include "memoryblocks/memblocks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@
 #include "memoryblocks/module.h"
 #include "zarvo/memoryblocks.h"
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 namespace {
 
 class MemblocksTest : public ::testing::Test {
@@ -116,7 +115,7 @@ TEST_F(MemblocksTest, FloatReadsBackItsBitPattern) {
   WriteMemoryBlockFloat(4, 3, value);
   int32_t expected = 0;
   std::memcpy(&expected, &value, 4);
-  EXPECT_EQ(ReadMemoryBlockFloat(4, 3), expected);
+  EXPECT_EQ(ReadMemoryBlockFloatBits(4, 3), expected);
   EXPECT_EQ(ReadMemoryBlockDword(4, 3), static_cast<uint32_t>(expected));
 }
 
@@ -420,9 +419,9 @@ TEST_F(ConversionTest, HeadersClaimingMoreThanTheBlockHoldsAreRefused) {
 }
 
 }  // namespace
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks
 
-namespace zarvo::memblocks {
+namespace zarvo::memoryblocks {
 namespace {
 
 TEST_F(MemblocksTest, CommandLayerForwardsAndTurnsTheFloatBack) {
@@ -434,4 +433,4 @@ TEST_F(MemblocksTest, CommandLayerForwardsAndTurnsTheFloatBack) {
 }
 
 }  // namespace
-}  // namespace zarvo::memblocks
+}  // namespace zarvo::memoryblocks

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/engine_fixture.h"
-#include "music/music.h"
+#include "music/module.h"
 #include "platform/media/media_samples.h"
 #include "zarvo/core.h"
 #include "zarvo/music.h"

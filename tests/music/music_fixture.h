@@ -12,7 +12,6 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "music/module.h"
-#include "music/music.h"
 #include "platform/audio/mixer.h"
 #include "platform/media/media_samples.h"
 #include "platform/window/window.h"

@@ -107,7 +107,7 @@ TEST_F(SoundTest, Listener) {
 TEST_F(SoundTest, PositionReachesTheMix) {
   const std::string path = Write("tone.wav", Pcm16Wave(std::vector<int16_t>(2000, 16000)));
   Load3DSound(path.c_str(), 1);
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   auto out = Mix(4);
   EXPECT_EQ(out[0], 16000);
   EXPECT_EQ(out[1], 16000);

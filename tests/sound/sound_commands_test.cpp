@@ -1,7 +1,6 @@
 #include <cmath>
 #include <functional>
 
-#include "memoryblocks/memblocks.h"
 #include "memoryblocks/module.h"
 #include "platform/window/window.h"
 #include "sound/sound_data.h"
@@ -104,7 +103,7 @@ TEST_F(SoundTest, ArgumentErrors) {
       {"play position", [] { PlaySound(1, 22000001); }, 3000},
       {"play negative position", [] { PlaySound(1, -1); }, 3000},
       {"play last position", [] { PlaySound(1, 22000000); }, 0},
-      {"loop ID", [] { LoopSound(22000001, 0, 0, false, 0); }, 3001},
+      {"loop ID", [] { LoopSound(22000001, 0, 0); }, 3001},
       {"stop missing", [] { StopSound(2); }, 3004},
       {"pause missing", [] { PauseSound(2); }, 3004},
       {"resume missing", [] { ResumeSound(2); }, 3004},
@@ -165,7 +164,7 @@ TEST_F(SoundTest, PanAndSpeedReachTheMix) {
 
 TEST_F(SoundTest, LoopRangeHoldsAcrossUpdates) {
   LoadRamp(1);  // 16-bit mono, 20,000 bytes
-  LoopSound(1, 1000, 5000, false, 0);
+  LoopSound(1, 1000, 5000);
   EXPECT_EQ(SoundLooping(1), 1);
   EXPECT_EQ(SoundPlaying(1), 1);
   UpdateSounds();
@@ -182,11 +181,11 @@ TEST_F(SoundTest, LoopRangeHoldsAcrossUpdates) {
     last = cursor;
   }
   EXPECT_GE(wraps, 4);
-  LoopSound(1, 1000, 5000, true, 3000);
+  LoopSound(1, 1000, 5000, 3000);
   EXPECT_EQ(Cursor(1), 3000u);
 
   // Without a range the whole buffer loops.
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Mix(10000 + 40);
   UpdateSounds();
   EXPECT_EQ(Cursor(1), 80u);
@@ -195,7 +194,7 @@ TEST_F(SoundTest, LoopRangeHoldsAcrossUpdates) {
 
 TEST_F(SoundTest, PauseAndResume) {
   LoadRamp(1, 1000);
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Mix(300);
   PauseSound(1);
   EXPECT_EQ(SoundPaused(1), 1);
@@ -222,7 +221,7 @@ TEST_F(SoundTest, PauseAndResume) {
   UpdateSounds();
   EXPECT_EQ(SoundPlaying(1), 0);
 
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Mix(100);
   StopSound(1);
   EXPECT_EQ(SoundPlaying(1) + SoundLooping(1) + SoundPaused(1), 0);
@@ -232,7 +231,7 @@ TEST_F(SoundTest, PauseAndResume) {
 TEST_F(SoundTest, CloneAndDelete) {
   const auto samples = LoadRamp(1);
   SetSoundVolume(1, 50);
-  LoopSound(1, 100, 900, false, 0);
+  LoopSound(1, 100, 900);
   CloneSound(2, 1);
   ASSERT_EQ(TakeError(), 0);
   EXPECT_EQ(SoundExists(2), 1);
@@ -265,7 +264,7 @@ TEST_F(SoundTest, CloneAndDelete) {
 
 TEST_F(SoundTest, MemoryBlockHooks) {
   const auto samples = LoadRamp(1, 500);
-  memblocks::SoundData data;
+  memoryblocks::SoundData data;
   GetSoundData(1, &data, 1);
   ASSERT_NE(data.data, nullptr);
   EXPECT_EQ(data.size, 1000u);
@@ -276,11 +275,11 @@ TEST_F(SoundTest, MemoryBlockHooks) {
   EXPECT_EQ(data.format.blockAlign, 2u);
   EXPECT_EQ(data.format.bitsPerSample, 16u);
   EXPECT_EQ(std::vector<uint8_t>(data.data, data.data + data.size), Pcm16(samples));
-  const memblocks::WaveFormat format = data.format;
+  const memoryblocks::WaveFormat format = data.format;
   SetSoundData(4, format, data.data, data.size);
   GetSoundData(1, &data, 0);
   EXPECT_EQ(data.data, nullptr);
-  memblocks::SoundData none;
+  memoryblocks::SoundData none;
   GetSoundData(9, &none, 1);
   EXPECT_EQ(none.data, nullptr);
 
@@ -290,13 +289,13 @@ TEST_F(SoundTest, MemoryBlockHooks) {
   EXPECT_EQ(Mix(3)[4], samples[2]);
 
   // Data the loader refuses still leaves an entry, without a buffer; commands on it are harmless.
-  memblocks::WaveFormat bad = format;
+  memoryblocks::WaveFormat bad = format;
   bad.channels = 0;
   SetSoundData(4, bad, data.data, 0);
   EXPECT_EQ(SoundExists(4), 1);
   EXPECT_EQ(FindSound(4)->buffer, nullptr);
   PlaySound(4, 0);
-  LoopSound(4, 0, 10, true, 4);
+  LoopSound(4, 0, 10, 4);
   SetSoundVolume(4, 20);
   SetSoundPan(4, 5);
   SetSoundSpeed(4, 8000);
@@ -312,26 +311,26 @@ TEST_F(SoundTest, MemoryBlockHooks) {
 
 TEST_F(SoundTest, RoundTripThroughAMemoryBlock) {
   zarvo::SetErrorHandler(&errors_);
-  memblocks::PassCoreData(&core_, 0);
-  ASSERT_TRUE(memblocks::Constructor());
+  memoryblocks::PassCoreData(&core_, 0);
+  ASSERT_TRUE(memoryblocks::Constructor());
   const auto samples = LoadRamp(1, 300);
-  memblocks::MakeMemoryBlockFromSound(1, 1);
+  zarvo::MakeMemoryBlockFromSound(1, 1);
   EXPECT_EQ(TakeError(), 0);
-  EXPECT_EQ(memblocks::GetMemoryBlockSize(1), 28 + 600);
-  EXPECT_EQ(memblocks::ReadMemoryBlockDword(1, 8), 22050u);
-  memblocks::MakeSoundFromMemoryBlock(2, 1);
+  EXPECT_EQ(zarvo::GetMemoryBlockSize(1), 28 + 600);
+  EXPECT_EQ(zarvo::ReadMemoryBlockDword(1, 8), 22050u);
+  zarvo::MakeSoundFromMemoryBlock(2, 1);
   EXPECT_EQ(TakeError(), 0);
   PlaySound(2, 0);
   const auto out = Mix(300);
   for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i]);
-  memblocks::MakeMemoryBlockFromSound(2, 9);
+  zarvo::MakeMemoryBlockFromSound(2, 9);
   EXPECT_EQ(TakeError(), 3004);
-  memblocks::Destructor();
+  memoryblocks::Destructor();
 }
 
 TEST_F(SoundTest, RestartsCleanly) {
   LoadRamp(1);
-  LoopSound(1, kNoLoopPoint, kNoLoopPoint, false, 0);
+  LoopSound(1);
   Destructor();
   ASSERT_TRUE(Constructor());
   EXPECT_EQ(SoundExists(1), 0);

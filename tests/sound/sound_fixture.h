@@ -15,7 +15,6 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/wave_samples.h"
 #include "sound/module.h"
-#include "sound/sounds.h"
 
 namespace zarvo::sound::testing {
 
@@ -64,9 +63,9 @@ class SoundTest : public ::testing::Test {
     const auto samples = Ramp(frames);
     const std::string path = Write("ramp" + std::to_string(id) + ".wav", Pcm16Wave(samples));
     if (is3D)
-      sound::Load3DSound(path.c_str(), id);
+      zarvo::Load3DSound(path.c_str(), id);
     else
-      sound::LoadSound(path.c_str(), id);
+      zarvo::LoadSound(path.c_str(), id);
     return samples;
   }
 

@@ -187,8 +187,8 @@ TEST_F(AnimationTest, PlainSpritesStepThroughImages) {
 TEST_F(AnimationTest, GreenKeyedPixelsShowTheBackdropAndBlackStaysOpaque) {
   // Left half pure green, right half black.
   const std::string file = WriteBmp("keyed.bmp", 16, 8, [](int x, int) -> uint32_t { return x < 8 ? 0x00FF00 : 0; });
-  images::SetImageColorKey(0, 255, 0);
-  ASSERT_TRUE(images::LoadImage(file.c_str(), 3, 1));
+  zarvo::SetImageColorKey(0, 255, 0);
+  ASSERT_TRUE(images::LoadImageFile(file.c_str(), 3, 1));
   PlaceSprite(1, 10, 10, 3);
   ClearBackBuffer(0xFFFFFFFF);
   RestoreSpriteBackdrop();  // mode 2: the backdrop colour

@@ -1,4 +1,5 @@
 #include "support/window_pixels.h"
+#include "platform/window/native_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -41,7 +41,7 @@ class TextEngineTest : public test::EngineTest {
 
 TEST_F(TextEngineTest, StartUpFontDrawingAndPrinting) {
   ASSERT_EQ(StartEngine(0), 0);
-  EXPECT_EQ(QueryTextFont(), "Fixedsys");
+  EXPECT_EQ(std::string(QueryTextFont()), "Fixedsys");
   ASSERT_NE(Atlas(), nullptr);
   EXPECT_EQ(Atlas()->size, 256);
   ASSERT_NE(GetDevice(), nullptr);

@@ -33,7 +33,7 @@ class TextModuleTest : public ::testing::Test {
 };
 
 TEST_F(TextModuleTest, DefaultsAndTheStartUpFont) {
-  EXPECT_EQ(QueryTextFont(), "fixedsys");
+  EXPECT_EQ(std::string(QueryTextFont()), "fixedsys");
   EXPECT_EQ(QueryTextSize(), 12);
   EXPECT_EQ(QueryTextStyle(), 0);
   EXPECT_EQ(QueryTextOpaque(), 0);
@@ -127,9 +127,9 @@ TEST_F(TextModuleTest, StyleOpacityAndColourCommands) {
   EXPECT_EQ(TextColour(), 0x80123456u);
   const std::string longName(200, 'x');
   SelectTextFont(longName.c_str());
-  EXPECT_EQ(QueryTextFont().size(), 79u);
+  EXPECT_EQ(std::string(QueryTextFont()).size(), 79u);
   SelectTextFont(nullptr);
-  EXPECT_EQ(QueryTextFont(), "");
+  EXPECT_EQ(std::string(QueryTextFont()), "");
   EXPECT_GT(MeasureTextWidth("abc"), 0);  // a fallback face was found
 }
 
@@ -291,7 +291,7 @@ TEST_F(TextModuleTest, ReadLineEditsUntilEnter) {
     TypedInput::next = 0;
     TypedInput::pumps = 0;
     SetPrintCursor(30, 40);
-    EXPECT_EQ(ReadLine(), c.line);  // "" ends on the quit seen after 100 pumps
+    EXPECT_EQ(std::string(ReadLine()), c.line);  // "" ends on the quit seen after 100 pumps
     EXPECT_EQ(core_.textCursorX, 0);
     EXPECT_EQ(core_.textCursorY, 40 + MeasureTextHeight(" "));
   }

@@ -66,6 +66,7 @@ struct DeviceStats {
   uint64_t primitives = 0;
   uint64_t programsBuilt = 0;
   uint64_t vertexBytesCopied = 0;  // vertex bytes copied into the ring (static buffers need none)
+  uint64_t ringBytes = 0;          // the vertex, index and uniform rings' sizes together
 };
 
 class Device {
@@ -262,14 +263,9 @@ class Device {
   void UpdateLoss();
   bool IsRecording() const { return recording_ != nullptr; }
 
-  // GL helpers (device_gl.cpp).
+  // GL objects, render targets and clearing (device.cpp).
   bool CreateGlObjects();
   void DestroyGlObjects();
-  // 2D A8R8G8B8 textures are stored in B, G, R, A order, the only one Mesa's fast rectangle
-  // path samples; bgra: X8R8G8B8 too (the back buffer and the kept front image), which Mesa's
-  // software rasteriser copies to the window without a conversion pass.
-  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false,
-                           bool bgra = false);
   // The X8R8G8B8 back buffer kept in B, G, R, A storage: its alpha bytes are undefined, so
   // blending treats destination alpha as 1 and reads and blits out of it give alpha 1.
   bool UndefinedAlpha(const Surface* surface) const {
@@ -277,6 +273,29 @@ class Device {
   }
   // Attaches a surface (or detaches, for null) to an attachment point of a framebuffer.
   void AttachSurface(uint32_t framebuffer, uint32_t attachment, const Surface* surface);
+  // The depth-stencil surface is attached only while a depth or stencil test can use it: Mesa's
+  // software rasteriser has a much faster path for framebuffers without one (2D drawing).
+  bool DepthStencilInUse() const;
+  void BindFramebufferForDraw(bool withDepthStencil);
+  // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
+  void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
+                  Surface* fillTarget);
+
+  // Presenting (device_present.cpp).
+  // Before the back buffer is written while the window shows it: copy it into the kept front
+  // image, or, when it is about to be overwritten whole, trade textures with that image.
+  void SettleFront();
+  void TakeFrontFromBackBuffer();
+  // Copies the back buffer's source rectangle onto dest of a framebuffer, texel for texel
+  // (dest may be upside down).
+  void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
+
+  // GL storage, transfers and copies of resources (device_resources.cpp).
+  // 2D A8R8G8B8 textures are stored in B, G, R, A order, the only one Mesa's fast rectangle
+  // path samples; bgra: X8R8G8B8 too (the back buffer and the kept front image), which Mesa's
+  // software rasteriser copies to the window without a conversion pass.
+  uint32_t CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube = false,
+                           bool bgra = false);
   void DeleteGlTexture(uint32_t texture);
   void UploadLevel(uint32_t texture, Format format, uint32_t level, uint32_t width, uint32_t height,
                    const Rect& rect, const uint8_t* levelMemory, int32_t face = -1);
@@ -292,31 +311,20 @@ class Device {
   // Sends a w x h block read from src (rows srcPitch bytes apart) to (x, y) of a level.
   void UploadRegion(uint32_t texture, Format format, uint32_t level, int32_t x, int32_t y, uint32_t w, uint32_t h,
                     const uint8_t* src, uint32_t srcPitch, int32_t face = -1);
-  // The depth-stencil surface is attached only while a depth or stencil test can use it: Mesa's
-  // software rasteriser has a much faster path for framebuffers without one (2D drawing).
-  bool DepthStencilInUse() const;
-  void BindFramebufferForDraw(bool withDepthStencil);
-  // Before the back buffer is written while the window shows it: copy it into the kept front
-  // image, or, when it is about to be overwritten whole, trade textures with that image.
-  void SettleFront();
-  void TakeFrontFromBackBuffer();
-  // Copies the back buffer's source rectangle onto dest of a framebuffer, texel for texel
-  // (dest may be upside down).
-  void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
-  void ApplyState();
-  void ApplyTextures();
-  void ApplyProgram();
-  void ApplyUniforms();
   HRESULT UpdateVolumeTexture(VolumeTexture* source, VolumeTexture* dest);
   bool BlitSurfaces(Surface* source, const Rect& sourceRect, Surface* dest, const Rect& destRect, bool linear);
-  // fillTarget null: the bound targets within the viewport (and scissor); else that surface.
-  void ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil,
-                  Surface* fillTarget);
-
   // GL buffer objects of static vertex and index buffers.
   uint32_t CreateGlBuffer(uint32_t size);
   void UploadBuffer(uint32_t buffer, uint32_t offset, uint32_t size, const void* data);
   void DeleteGlBuffer(uint32_t buffer);
+
+  // What a draw sends to GL first (device_pipeline.cpp).
+  void ApplyState();
+  void ApplyTextures();
+  void ApplyProgram();
+  void ApplyObjectUniforms();
+  void SetObjectProgram(uint32_t program);
+  void ApplyUniforms();
 
   // Drawing (device_draw.cpp).
   // The current vertex input: from the declaration when one is set, else from the format.
@@ -357,6 +365,15 @@ class Device {
   void NextRingSegment(size_t& position, uint32_t& segment, size_t segmentBytes,
                        std::array<void*, kRingSegments>& fences);
   void DropRingFences();
+  static void DropFences(std::array<void*, kRingSegments>& fences);
+  // Whether GL may still read the segment after `segment` (its fence, set a lap ago, unpassed).
+  static bool NextSegmentBusy(const std::array<void*, kRingSegments>& fences, uint32_t segment);
+  // A ring's buffer replaced by a mapped one of `bytes` (false, the old one kept, when GL
+  // refuses); the Grow functions start the ring anew in it.
+  static bool ReplaceRing(uint32_t& buffer, uint8_t*& data, size_t bytes);
+  bool GrowVertexRing(size_t bytes);
+  bool GrowIndexRing(size_t bytes);
+  void NoteRingBytes() { stats_.ringBytes = vertexRingSize_ + indexRingSize_ + uniformRingSize_; }
   void FlushBatch();
   // What the pre-transformed vertex program scales pixels by for a viewport side of this size
   // (AppendDraw repeats its sums, so both must use this).
@@ -460,9 +477,11 @@ class Device {
     kDirtyStencil = 1u << 4,
     kDirtyRaster = 1u << 5,
     kDirtyProgram = 1u << 6,
-    kDirtyUniforms = 1u << 7,
+    kDirtyUniforms = 1u << 7,  // the fixed-function block other than the object's transforms
     kDirtyTextures = 1u << 8,
     kDirtySamplers = 1u << 9,
+    kDirtyObject = 1u << 10,     // the world, view or projection matrix (the object's uniforms)
+    kDirtyConstants = 1u << 11,  // shader constant registers
   };
   static uint32_t RenderStateGroup(uint32_t state);
   uint32_t dirty_ = ~0u;
@@ -478,12 +497,12 @@ class Device {
   // draws (a world matrix per mesh) never waits for GL to finish reading the last one.
   uint32_t uniformRing_ = 0;
   uint8_t* uniformRingPtr_ = nullptr;
-  size_t uniformRingPos_ = 0, uniformAlignment_ = 256;
+  size_t uniformRingPos_ = 0, uniformRingSize_ = 0, uniformAlignment_ = 256;
   uint32_t uniformSegment_ = 0;
   std::array<void*, kRingSegments> uniformFences_{};
   // The last block written for each binding: a block still bound is written again whenever the
   // ring moves on to a segment, so that none is read from a segment being reused.
-  std::array<std::vector<uint8_t>, 4> uniformBlocks_;
+  std::array<std::vector<uint8_t>, 5> uniformBlocks_;
   void WriteUniforms(uint32_t binding, const void* data, size_t size);
   void PlaceUniforms(uint32_t binding);
   uint32_t pipeline_ = 0;
@@ -494,6 +513,7 @@ class Device {
   size_t vertexRingPos_ = 0, indexRingPos_ = 0;
   // Each ring is written in four segments; a fence (GLsync) set on leaving a segment tells when
   // it may be written again, so a wrap waits for old draws only, not for the frame in progress.
+  // Rings start small and double while a frame's draws outgrow them (see ReserveRing).
   uint32_t vertexSegment_ = 0, indexSegment_ = 0;
   std::array<void*, kRingSegments> vertexFences_{}, indexFences_{};
   std::array<uint32_t, kMaxSamplers> samplers_{};
@@ -522,6 +542,7 @@ class Device {
   bool bgraBackBuffer_ = false;
   std::unique_ptr<ProgramCache> programs_;
   uint32_t currentProgram_ = 0;
+  uint32_t objectProgram_ = 0;  // the generated vertex program that takes the object's transforms
   uint64_t vaoLayout_ = ~0ull;  // the layout key the vertex array's attributes describe
   uint32_t vaoElementBuffer_ = 0;
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <utility>
 
 #include "platform/gfx/device.h"
@@ -145,13 +147,15 @@ void Device::LayoutFromDeclaration(const VertexDeclaration& declaration, InputLa
     if (location == 2) layout->hasPointSize = true;
     if (location == 3) layout->hasDiffuse = true;
     if (location == 4) layout->hasSpecular = true;
-    if (e.Usage == D3DDECLUSAGE_TEXCOORD) {
+    // Coordinate sets beyond the eighth have no location (see ShaderInputLocation) and never
+    // get here; the bound says so to the compiler as well.
+    if (e.Usage == D3DDECLUSAGE_TEXCOORD && e.UsageIndex < std::size(layout->texSize)) {
       layout->texCount = std::max(layout->texCount, uint8_t(e.UsageIndex + 1));
       layout->texSize[e.UsageIndex] = in.bgra ? 4 : in.components;
     }
   }
-  for (uint8_t i = 0; i < layout->texCount; ++i)
-    if (!layout->texSize[i]) layout->texSize[i] = 2;  // not in the stream: GL's default (0, 0, 0, 1)
+  for (uint8_t& size : std::span(layout->texSize, layout->texCount))
+    if (!size) size = 2;  // not in the stream: GL's default (0, 0, 0, 1)
 }
 
 void Device::LayoutFromFvf(uint32_t fvf, InputLayout* layout) {
@@ -176,6 +180,21 @@ const Device::InputLayout& Device::CurrentLayout() {
       LayoutFromFvf(fvf_, &layout_);
   }
   return layout_;
+}
+
+void Device::ApplyLayout(const InputLayout& layout) {
+  if (layout.key == vaoLayout_) return;
+  vaoLayout_ = layout.key;
+  for (GLuint i = 0; i < 16; ++i) glDisableVertexArrayAttrib(vao_, i);
+  for (const InputElement& e : layout.elements) {
+    glEnableVertexArrayAttrib(vao_, e.location);
+    if (e.integer)
+      glVertexArrayAttribIFormat(vao_, e.location, e.components, e.glType, e.offset);
+    else
+      glVertexArrayAttribFormat(vao_, e.location, e.bgra ? GL_BGRA : e.components, e.glType,
+                                e.normalized ? GL_TRUE : GL_FALSE, e.offset);
+    glVertexArrayAttribBinding(vao_, e.location, e.stream);
+  }
 }
 
 bool Device::DrawsThroughRing(const Buffer* indices) const {
@@ -376,39 +395,22 @@ HRESULT Device::DrawDirect(PrimitiveType type, uint32_t primitiveCount, int32_t 
 }
 
 bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
-  if (vertexBytes + 4 > vertexRingSize_ || indexBytes > indexRingSize_) {
-    // Grow the rings for one very large draw.
-    size_t v = vertexRingSize_, i = indexRingSize_;
-    while (v < vertexBytes + 4) v *= 2;
-    while (i < indexBytes) i *= 2;
-    if (v > kMaxRingBytes || i > kMaxRingBytes || !MakeCurrent()) return false;
+  // A draw larger than a segment gets larger rings, up to a limit.
+  size_t v = vertexRingSize_, i = indexRingSize_;
+  while (v / kRingSegments < vertexBytes + 4 && v < kMaxRingBytes) v *= 2;
+  while (i / kRingSegments < indexBytes && i < kMaxRingBytes) i *= 2;
+  if (v != vertexRingSize_ || i != indexRingSize_) {
+    if (!MakeCurrent()) return false;
     FlushBatch();
-    glFinish();
-    DropRingFences();
-    vertexSegment_ = indexSegment_ = 0;
-    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
-    GLuint buffers[2] = {vertexRing_, indexRing_};
-    glUnmapNamedBuffer(vertexRing_);
-    glUnmapNamedBuffer(indexRing_);
-    glDeleteBuffers(2, buffers);
-    glCreateBuffers(1, &vertexRing_);
-    glNamedBufferStorage(vertexRing_, GLsizeiptr(v), nullptr, flags);
-    vertexRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(vertexRing_, 0, GLsizeiptr(v), flags));
-    glCreateBuffers(1, &indexRing_);
-    glNamedBufferStorage(indexRing_, GLsizeiptr(i), nullptr, flags);
-    indexRingPtr_ = static_cast<uint8_t*>(glMapNamedBufferRange(indexRing_, 0, GLsizeiptr(i), flags));
-    glVertexArrayElementBuffer(vao_, indexRing_);
-    vaoElementBuffer_ = indexRing_;
-    vertexRingSize_ = v;
-    indexRingSize_ = i;
-    vertexRingPos_ = indexRingPos_ = 0;
-    return vertexRingPtr_ && indexRingPtr_;
+    if (v != vertexRingSize_ && !GrowVertexRing(v)) return false;
+    if (i != indexRingSize_ && !GrowIndexRing(i)) return false;
   }
+  if (vertexBytes + 4 > vertexRingSize_ || indexBytes > indexRingSize_) return false;
   const size_t alignedVertex = batch_.active ? vertexRingPos_ : (vertexRingPos_ + 3) & ~size_t(3);
   const size_t vertexSegmentBytes = vertexRingSize_ / kRingSegments;
   const size_t indexSegmentBytes = indexRingSize_ / kRingSegments;
   if (vertexBytes + 4 > vertexSegmentBytes || indexBytes > indexSegmentBytes) {
-    // Larger than a segment (rare): wait until GL no longer reads the rings at all.
+    // Larger than a segment of the largest rings (rare): wait until GL no longer reads them.
     if (!MakeCurrent()) return false;
     FlushBatch();
     glFinish();
@@ -423,13 +425,76 @@ bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
   const bool vertexOut = alignedVertex + vertexBytes > (size_t(vertexSegment_) + 1) * vertexSegmentBytes;
   const bool indexOut = indexRingPos_ + indexBytes > (size_t(indexSegment_) + 1) * indexSegmentBytes;
   if (vertexOut || indexOut) {
-    // Draws already merged read the segment being left: send them before fencing it.
+    // Draws already merged read the segment being left: send them before fencing it. A ring
+    // whose next segment GL still reads holds less than the draws in flight: it doubles
+    // instead of waiting, so that rings stay as small as the frames drawn through them.
     if (!MakeCurrent()) return false;
     FlushBatch();
-    if (vertexOut) NextRingSegment(vertexRingPos_, vertexSegment_, vertexSegmentBytes, vertexFences_);
-    if (indexOut) NextRingSegment(indexRingPos_, indexSegment_, indexSegmentBytes, indexFences_);
+    if (vertexOut && !(NextSegmentBusy(vertexFences_, vertexSegment_) && vertexRingSize_ < kMaxRingBytes &&
+                       GrowVertexRing(vertexRingSize_ * 2)))
+      NextRingSegment(vertexRingPos_, vertexSegment_, vertexSegmentBytes, vertexFences_);
+    if (indexOut && !(NextSegmentBusy(indexFences_, indexSegment_) && indexRingSize_ < kMaxRingBytes &&
+                      GrowIndexRing(indexRingSize_ * 2)))
+      NextRingSegment(indexRingPos_, indexSegment_, indexSegmentBytes, indexFences_);
   }
   return true;
+}
+
+bool Device::ReplaceRing(uint32_t& buffer, uint8_t*& data, size_t bytes) {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+  GLuint created = 0;
+  glCreateBuffers(1, &created);
+  glNamedBufferStorage(created, GLsizeiptr(bytes), nullptr, flags);
+  auto* mapped = static_cast<uint8_t*>(glMapNamedBufferRange(created, 0, GLsizeiptr(bytes), flags));
+  if (!mapped || glGetError() != GL_NO_ERROR) {
+    glDeleteBuffers(1, &created);
+    return false;
+  }
+  if (buffer) {
+    // GL keeps the old store until the draws that read it are done.
+    glUnmapNamedBuffer(buffer);
+    const GLuint old = buffer;
+    glDeleteBuffers(1, &old);
+  }
+  buffer = created;
+  data = mapped;
+  return true;
+}
+
+bool Device::GrowVertexRing(size_t bytes) {
+  if (!ReplaceRing(vertexRing_, vertexRingPtr_, bytes)) return false;
+  DropFences(vertexFences_);
+  vertexRingSize_ = bytes;
+  vertexRingPos_ = 0;
+  vertexSegment_ = 0;
+  NoteRingBytes();
+  return true;
+}
+
+bool Device::GrowIndexRing(size_t bytes) {
+  if (!ReplaceRing(indexRing_, indexRingPtr_, bytes)) return false;
+  DropFences(indexFences_);
+  indexRingSize_ = bytes;
+  indexRingPos_ = 0;
+  indexSegment_ = 0;
+  glVertexArrayElementBuffer(vao_, indexRing_);
+  vaoElementBuffer_ = indexRing_;
+  NoteRingBytes();
+  return true;
+}
+
+bool Device::NextSegmentBusy(const std::array<void*, kRingSegments>& fences, uint32_t segment) {
+  void* fence = fences[(segment + 1) % kRingSegments];
+  return fence && glClientWaitSync(static_cast<GLsync>(fence), 0, 0) == GL_TIMEOUT_EXPIRED;
+}
+
+void Device::DropFences(std::array<void*, kRingSegments>& fences) {
+  for (void*& fence : fences) {
+    if (fence) glDeleteSync(static_cast<GLsync>(fence));
+    fence = nullptr;
+  }
 }
 
 void Device::NextRingSegment(size_t& position, uint32_t& segment, size_t segmentBytes,
@@ -451,12 +516,7 @@ void Device::NextRingSegment(size_t& position, uint32_t& segment, size_t segment
 }
 
 void Device::DropRingFences() {
-  for (auto* fences : {&vertexFences_, &indexFences_, &uniformFences_}) {
-    for (void*& fence : *fences) {
-      if (fence) glDeleteSync(static_cast<GLsync>(fence));
-      fence = nullptr;
-    }
-  }
+  for (auto* fences : {&vertexFences_, &indexFences_, &uniformFences_}) DropFences(*fences);
 }
 
 HRESULT Device::AppendDraw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices,

@@ -281,7 +281,14 @@ HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   if (std::memcmp(&transforms_[size_t(slot)], matrix, sizeof(Matrix)) == 0) return D3D_OK;
   FlushBatch();
   transforms_[size_t(slot)] = *matrix;
-  dirty_ |= kDirtyUniforms;
+  // The world matrix changes only the object's block; the view also moves lights and clip
+  // planes, and the projection tells fog whether it is perspective.
+  if (slot >= 10)
+    dirty_ |= kDirtyObject;
+  else if (slot >= 2)
+    dirty_ |= kDirtyUniforms;
+  else
+    dirty_ |= kDirtyObject | kDirtyUniforms;
   return D3D_OK;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl_formats.h"
+#include "platform/window/native_window.h"
 
 namespace zarvo::gfx {
 namespace {
@@ -270,6 +271,11 @@ HRESULT Direct3D::CreateDevice(uint32_t adapter, DeviceType type, SDL_Window* fo
   if (Failed(hr)) return hr;
   *device = std::move(created);
   return D3D_OK;
+}
+
+HRESULT Direct3D::CreateDevice(uint32_t adapter, DeviceType type, window::Window* focusWindow, uint32_t behaviorFlags,
+                               PresentParameters* params, std::unique_ptr<Device>* device) {
+  return CreateDevice(adapter, type, window::NativeWindow(focusWindow), behaviorFlags, params, device);
 }
 
 }  // namespace zarvo::gfx

@@ -8,6 +8,10 @@
 
 #include "platform/gfx/types.h"
 
+namespace zarvo::window {
+struct Window;
+}
+
 namespace zarvo::gfx {
 
 class Device;
@@ -38,6 +42,9 @@ class Direct3D {
   // The window must have been created with SDL_WINDOW_OPENGL. params is completed with the
   // values actually used (sizes and formats that were 0).
   HRESULT CreateDevice(uint32_t adapter, DeviceType type, SDL_Window* focusWindow, uint32_t behaviorFlags,
+                       PresentParameters* params, std::unique_ptr<Device>* device);
+  // The same for a window of the window stand-in, which is what engine modules hold.
+  HRESULT CreateDevice(uint32_t adapter, DeviceType type, window::Window* focusWindow, uint32_t behaviorFlags,
                        PresentParameters* params, std::unique_ptr<Device>* device);
 
   // Test hook: pretend hardware vertex processing is not available, so that creating a

@@ -9,20 +9,28 @@
 namespace zarvo::gfx {
 namespace {
 
+// The object's transforms are uniforms of the vertex stage's own: a draw after a change of
+// the world matrix sets them with one call. Kept in a uniform block instead, every draw would
+// rebind a block, which has llvmpipe rebuild its fragment state (tens of kilobytes) each time.
+// Rows as FixedFunctionObjectUniforms lays them out.
+const char* kObjectUniforms = R"(
+layout(location = 0) uniform vec4 objectRows[11];
+#define worldViewProj mat4(objectRows[0], objectRows[1], objectRows[2], objectRows[3])
+#define worldView mat4(objectRows[4], objectRows[5], objectRows[6], objectRows[7])
+#define normalMatrix mat3(objectRows[8].xyz, objectRows[9].xyz, objectRows[10].xyz)
+)";
+
 const char* kUniformBlock = R"(
 struct LightData {
   vec4 diffuse, specular, ambient, position, direction, attenuation, spot;
 };
-layout(std140, binding = 0) uniform FixedFunction {
-  mat4 worldViewProj;
+layout(std140, binding = 4) uniform FixedFunction {
   vec4 viewport;
   vec4 depthRange;
   vec4 textureFactor;
   vec4 misc;
   vec4 materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
   vec4 ambientLight;
-  mat4 worldView;
-  mat3 normalMatrix;
   vec4 fogParams;
   vec4 fogColor;
   vec4 materialPower;
@@ -68,6 +76,28 @@ int ActiveStages(const FixedFunctionKey& k) {
 // Varying locations shared with programs' own vertex shaders: colours 0 and 1, fog 2, texture
 // coordinates from 3.
 std::string Location(int location) { return "layout(location = " + std::to_string(location) + ") "; }
+
+// Whether the fragment program reads the interpolated specular colour: to add it, or as a stage
+// argument.
+bool ReadsSpecular(const FixedFunctionKey& k) {
+  if (k.specularEnable) return true;
+  for (int i = 0; i < ActiveStages(k); ++i) {
+    const auto& st = k.stages[i];
+    for (uint8_t arg : {st.colorArg0, st.colorArg1, st.colorArg2, st.alphaArg0, st.alphaArg1, st.alphaArg2})
+      if ((arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR) return true;
+  }
+  return false;
+}
+
+// The varyings a vertex program writes: those its fragment program reads (each costs the
+// rasteriser an interpolation per pixel), or every one in front of a program's pixel shader.
+struct Varyings {
+  bool diffuse, specular, fog;
+};
+Varyings VaryingsOf(const FixedFunctionKey& k) {
+  if (k.pixelShader) return {true, true, true};
+  return {ReadsVertexColour(k), ReadsSpecular(k), k.fogEnable != 0};
+}
 
 // Material colour for a lighting source: the vertex colour when asked for and present.
 std::string MaterialSource(const FixedFunctionKey& k, uint8_t source, const char* material) {
@@ -202,6 +232,7 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
 
 std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   std::string s = "#version 450 core\n";
+  s += kObjectUniforms;
   s += kUniformBlock;
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
   const int active = ActiveStages(k);
@@ -213,9 +244,11 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   for (int i = 0; i < k.texCount; ++i)
     s += "layout(location = " + std::to_string(5 + i) + ") in " + kTexVecType[k.texSize[i]] + " inTex" +
          std::to_string(i) + ";\n";
-  s += Location(0) + colour + "out vec4 vDiffuse;\n" + Location(1) + colour + "out vec4 vSpecular;\n";
+  const Varyings out = VaryingsOf(k);
+  if (out.diffuse) s += Location(0) + colour + "out vec4 vDiffuse;\n";
+  if (out.specular) s += Location(1) + colour + "out vec4 vSpecular;\n";
   for (int i = 0; i < active; ++i) s += Location(3 + i) + other + "out vec4 vTex" + std::to_string(i) + ";\n";
-  s += Location(2) + other + "out float vFog;\n";
+  if (out.fog) s += Location(2) + other + "out float vFog;\n";
   if (k.clipPlanes) s += "out float gl_ClipDistance[6];\n";
   s += "void main() {\n";
   bool texGen = false, texGenNormal = false;
@@ -301,9 +334,9 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
     s += "  specular = vec4(clamp(ms.rgb * specularSum, 0.0, 1.0), specular.a);\n";
   }
   // Fog: the vertex factor, or the depth the pixel factor is computed from.
-  if (k.fogEnable && k.fogTableMode != D3DFOG_NONE) {
+  if (out.fog && k.fogEnable && k.fogTableMode != D3DFOG_NONE) {
     s += "  vFog = fogParams.w > 0.5 ? gl_Position.w : gl_Position.z / gl_Position.w;\n";
-  } else if (vertexFog) {
+  } else if (out.fog && vertexFog) {
     s += std::string("  float fogDistance = ") + (k.rangeFog ? "length(P)" : "abs(P.z)") + ";\n";
     if (k.fogVertexMode == D3DFOG_LINEAR)
       s += "  vFog = (fogParams.y - fogDistance) / (fogParams.y - fogParams.x);\n";
@@ -311,7 +344,7 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
       s += "  vFog = exp(-fogDistance * fogParams.z);\n";
     else
       s += "  vFog = exp(-(fogDistance * fogParams.z) * (fogDistance * fogParams.z));\n";
-  } else {
+  } else if (out.fog) {
     s += "  vFog = specular.a;\n";  // the vertex supplies its fog factor
   }
   if (clip) {
@@ -329,7 +362,8 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
     s += "  float De = length(P);\n"
          "  pointSize = pointParams.w * pointSize * sqrt(1.0 / max(pointScale.x + pointScale.y * De + pointScale.z * De * De, 1e-30));\n";
   s += "  gl_PointSize = clamp(pointSize, max(pointParams.y, 1.0), pointParams.z);\n";
-  s += "  vDiffuse = diffuse;\n  vSpecular = specular;\n";
+  if (out.diffuse) s += "  vDiffuse = diffuse;\n";
+  if (out.specular) s += "  vSpecular = specular;\n";
   const bool reflection = std::any_of(k.stages, k.stages + active, [](const auto& st) { return st.texGen >= 3; });
   if (reflection && !k.pretransformed)
     s += std::string("  vec3 R = reflect(") + (k.localViewer ? "normalize(P)" : "vec3(0.0, 0.0, 1.0)") +
@@ -376,13 +410,13 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   const std::string colour = ColourQualifier(k), other = OtherQualifier(k);
   const bool readsVertexColour = ReadsVertexColour(k);
   if (readsVertexColour) s += Location(0) + colour + "in vec4 vDiffuse;\n";
-  s += Location(1) + colour + "in vec4 vSpecular;\n";
+  if (ReadsSpecular(k)) s += Location(1) + colour + "in vec4 vSpecular;\n";
   const int active = ActiveStages(k);
   // Behind a program's vertex shader the stages read the coordinate sets it writes.
   const int coordinates = k.vertexShader ? int(kMaxTextureStages) : active;
   for (int i = 0; i < coordinates; ++i)
     s += Location(3 + i) + other + "in vec4 vTex" + std::to_string(i) + ";\n";
-  s += Location(2) + other + "in float vFog;\n";
+  if (k.fogEnable) s += Location(2) + other + "in float vFog;\n";
   for (int i = 0; i < active; ++i)
     s += "layout(binding = " + std::to_string(i) + ") uniform " +
          (k.stages[i].cube ? "samplerCube" : k.stages[i].volume ? "sampler3D" : "sampler2D") + " sampler" +

@@ -42,6 +42,7 @@ struct FixedFunctionKey {
   uint8_t pointSprite = 0;  // points drawn as sprites: every stage samples across the point
   uint8_t hasPointSize = 0;  // the vertices carry their point size
   uint8_t vertexShader = 0;  // the fragment half behind a program's vertex shader
+  uint8_t pixelShader = 0;   // the vertex half in front of a program's pixel shader
   struct Stage {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
@@ -66,17 +67,22 @@ struct FixedFunctionKeyHash {
   }
 };
 
-// Layout of the uniform block every generated program reads (std140, binding 0).
-struct FixedFunctionUniforms {
+// What the generated programs read: the object's transforms, set for every draw that follows
+// a change of the world matrix (vertex-stage uniforms at location 0, eleven vec4 rows), and the
+// rest of the state in a uniform block (std140, binding 4), written only when some of it changes.
+constexpr int kObjectUniformLocation = 0;
+struct FixedFunctionObjectUniforms {
   float worldViewProj[16];
+  float worldView[16];
+  float normalMatrix[12];  // mat3: three columns padded to vec4
+};
+struct FixedFunctionUniforms {
   float viewport[4];   // x, y, 2 / width, 2 / height
   float depth[4];      // min z, 1 / (max z - min z), 1 / width, 1 / height
   float textureFactor[4];
   float misc[4];       // alpha reference (0..255)
   float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
   float ambient[4];
-  float worldView[16];
-  float normalMatrix[12];  // mat3: three columns padded to vec4
   float fog[4];            // start, end, density, 1 when the projection is perspective
   float fogColor[4];
   float materialPower[4];

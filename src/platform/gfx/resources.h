@@ -282,7 +282,8 @@ class VertexDeclaration : public Resource {
 //   0..1); colours at locations 0 and 1, fog at 2, texture coordinates n at 3 + n, so that
 //   either half may be the fixed-function one;
 // - user clip planes (clip space) in a uniform block at binding 3 (vec4 planes[6]); GLSL
-//   vertex shaders have gl_ClipDistance written for them, SPIR-V ones write it themselves.
+//   vertex shaders have gl_ClipDistance written for them, SPIR-V ones write it themselves;
+// - binding 4 holds the fixed-function half's state, so shaders leave it alone.
 enum class ShaderLanguage : uint32_t { Glsl, SpirV };
 // The declarations a GLSL shader (after its #version line) uses to reach the constant
 // registers: vsConst.c[n] is register c n of the vertex stage, psConst.b[n] bool register n of

@@ -157,7 +157,7 @@ HRESULT Device::SetConstants(ShaderConstants& c, uint32_t kind, uint32_t start, 
   else
     for (uint32_t k = 0; k < count; ++k) c.b[start + k] = static_cast<const int32_t*>(data)[k] != 0;
   c.dirty = true;
-  dirty_ |= kDirtyUniforms;
+  dirty_ |= kDirtyConstants;
   return D3D_OK;
 }
 
@@ -227,6 +227,7 @@ void Device::ApplyShaderPipeline(const FixedFunctionKey& key) {
     auto& map = vertex ? programs_->vertexHalves : programs_->fragmentHalves;
     FixedFunctionKey k = key;
     k.vertexShader = vertex ? 0 : 1;
+    k.pixelShader = vertex ? 1 : 0;
     if (auto found = map.find(k); found != map.end()) return found->second;
     std::string log;
     const uint32_t program = BuildSeparableProgram(
@@ -236,6 +237,7 @@ void Device::ApplyShaderPipeline(const FixedFunctionKey& key) {
     return program;
   };
   const uint32_t vs = vertexShader_ ? vertexShader_->program_ : half(true);
+  SetObjectProgram(vertexShader_ || key.pretransformed ? 0 : vs);
   const uint32_t fs = pixelShader_ ? pixelShader_->program_ : half(false);
   if (!pipeline_) glCreateProgramPipelines(1, &pipeline_);
   glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vs);

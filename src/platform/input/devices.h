@@ -14,6 +14,10 @@
 #include "platform/input/dinput_types.h"
 
 struct SDL_Window;
+
+namespace zarvo::window {
+struct Window;
+}
 union SDL_Event;
 
 namespace zarvo::inputdev {
@@ -30,12 +34,14 @@ uint8_t ScanCodeFromSdl(int sdlScancode);
 // Keyboard. Acquire needs a window; Read fills 256 bytes (0x80 = down) and fails while the
 // window lacks the focus or the keyboard is not acquired.
 bool AcquireKeyboard(SDL_Window* window);
+bool AcquireKeyboardForWindow(window::Window* window);  // the same for the stand-in's window
 void ReleaseKeyboard();
 bool ReadKeyboard(uint8_t (&state)[256]);
 
 // Mouse. Read returns the movement and wheel since the previous read (wheel in WHEEL_DELTA
 // units per notch) and the buttons now; it fails while the window lacks the focus.
 bool AcquireMouse(SDL_Window* window);
+bool AcquireMouseForWindow(window::Window* window);  // the same for the stand-in's window
 void ReleaseMouse();
 bool ReadMouse(MouseState& state);
 

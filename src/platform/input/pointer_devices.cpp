@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input/devices.h"
+#include "platform/window/native_window.h"
 
 namespace zarvo::inputdev {
 namespace {
@@ -158,6 +159,8 @@ bool ReadKeyboard(uint8_t (&state)[256]) {
   return true;
 }
 
+bool AcquireKeyboardForWindow(window::Window* window) { return AcquireKeyboard(window::NativeWindow(window)); }
+
 bool AcquireMouse(SDL_Window* window) {
   if (!window) return false;
   PointerState& p = P();
@@ -173,6 +176,8 @@ bool AcquireMouse(SDL_Window* window) {
   UpdateWatch(p);
   return true;
 }
+
+bool AcquireMouseForWindow(window::Window* window) { return AcquireMouse(window::NativeWindow(window)); }
 
 void ReleaseMouse() {
   PointerState& p = P();

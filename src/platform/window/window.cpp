@@ -13,6 +13,7 @@
 
 #include "platform/window/keymap.h"
 #include "platform/window/video_start.h"
+#include "platform/window/native_window.h"
 
 namespace zarvo::window {
 

@@ -8,7 +8,6 @@
 
 #include "platform/window/messages.h"
 
-struct SDL_Window;
 union SDL_Event;
 
 namespace zarvo::window {
@@ -64,7 +63,6 @@ bool IsWindow(Window* window);
 WindowProc GetWindowProc(Window* window);
 std::string GetClassName(Window* window);
 void SetWindowProc(Window* window, WindowProc proc);
-SDL_Window* NativeWindow(Window* window);
 
 // A window icon from 32-bit A8R8G8B8 rows (B, G, R, A in memory), `pitch` bytes apart; null on
 // failure. The icon is an SDL surface of that format (tests read it back as one).
