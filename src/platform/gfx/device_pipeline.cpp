@@ -378,6 +378,16 @@ void Device::ApplyProgram() {
     k.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
     k.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
   }
+  if (k.specularEnable) {
+    // A specular colour that is black whatever the vertices: nothing to add per pixel. Lit, it
+    // is the material's (or a vertex colour's) specular times the lights' sum; unlit, the
+    // vertices' own.
+    const bool fromVertex = (k.specularSource == D3DMCS_COLOR1 && k.hasDiffuse) ||
+                            (k.specularSource == D3DMCS_COLOR2 && k.hasSpecular);
+    const bool black = k.lighting ? material_.Power <= 0.0f || (!fromVertex && NoSpecularLight(material_))
+                                  : !k.hasSpecular;
+    if (black) k.specularEnable = 0;
+  }
   k.clipPlanes = uint8_t(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   k.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
   k.points = pointsDraw_;

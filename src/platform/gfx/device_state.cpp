@@ -331,7 +331,10 @@ HRESULT Device::SetMaterial(const Material* material) {
     recording_->state_.materialSet = true;
     return D3D_OK;
   }
+  if (std::memcmp(&material_, material, sizeof(Material)) == 0) return D3D_OK;
   FlushBatch();
+  // Whether lighting can give a specular colour at all is part of the program (see ApplyProgram).
+  if (NoSpecularLight(material_) != NoSpecularLight(*material)) dirty_ |= kDirtyProgram;
   material_ = *material;
   dirty_ |= kDirtyUniforms;
   return D3D_OK;
