@@ -295,7 +295,9 @@ HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   // planes, and the projection tells fog whether it is perspective.
   if (slot >= 10) {
     dirty_ |= kDirtyObject;
-    worldMatricesSet_ = std::max(worldMatricesSet_, uint32_t(slot - 9));
+    const uint32_t set = std::max(worldMatricesSet_, uint32_t(slot - 9));
+    if (set / 16 != worldMatricesSet_ / 16) dirty_ |= kDirtyProgram;  // a longer palette (see ApplyProgram)
+    worldMatricesSet_ = set;
   }
   else if (slot >= 2)
     dirty_ |= kDirtyUniforms;
