@@ -8,7 +8,7 @@
 
 #include "core/error_reports.h"
 #include "core/error_texts.h"
-#include "platform/system/call_stack.h"
+#include "platform/sys/call_stack.h"
 #include "platform/window/window.h"
 
 namespace zarvo {

@@ -7,7 +7,7 @@
 #include "common/returned_text.h"
 #include "core/coredata.h"
 #include "files/files_state.h"
-#include "platform/system/process.h"
+#include "platform/sys/process.h"
 #include "zarvo/files.h"
 
 namespace zarvo::files {

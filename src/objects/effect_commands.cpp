@@ -20,7 +20,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
 #include "platform/gfx/texfile/texture_file.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "zarvo/objects.h"
 
 namespace zarvo::objects {

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/media_file.h"
 #include "images/image_lookups.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "sprites/module.h"
 #include "sprites/sprite_state.h"
 

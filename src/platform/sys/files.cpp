@@ -1,4 +1,4 @@
-#include "platform/system/files.h"
+#include "platform/sys/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
