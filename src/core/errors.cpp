@@ -45,7 +45,8 @@ bool PrintErrors() {
 // Codes that mean a named file could not be found or read.
 bool IsFileError(int code) {
   switch (code) {
-    case 105: case 506: case 1003: case 3002: case 3502: case 7003: case 7018:
+    case kFileNotFound: case kImageNotLoaded: case kBitmapNotLoaded: case kSoundNotLoaded: case kMusicNotPlayable:
+    case kMeshNotFound: case kModelNotLoaded:
       return true;
     default:
       return false;
