@@ -371,6 +371,7 @@ void cSpecialEffect::ApplyEffectMesh(MeshRecord& mesh) {
 
 void cSpecialEffect::PrepareMesh(MeshRecord& mesh) {
   if (useMeshFormat) return;
+  EnsureSkinned(mesh);
   uint32_t fvf = gfx::D3DFVF_XYZ;
   if (addNormals || (mesh.fvf & gfx::D3DFVF_NORMAL)) fvf |= gfx::D3DFVF_NORMAL;
   if (addDiffuse || (mesh.fvf & gfx::D3DFVF_DIFFUSE)) fvf |= gfx::D3DFVF_DIFFUSE;
@@ -522,6 +523,7 @@ bool SetMeshEffectFromFile(MeshRecord& mesh, const char* file) {
 }
 
 bool ConvertMeshFormat(MeshRecord& mesh, uint32_t fvf) {
+  EnsureSkinned(mesh);
   int from[48], to[48];
   VertexComponents(mesh.fvf, from);
   if (!VertexComponents(fvf, to)) return false;

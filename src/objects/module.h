@@ -37,6 +37,7 @@ struct ObjectsState {
   int meshTableLength = 0;
   bool instancesAllowed = false;
   bool sharedBuffers = true;
+  bool deviceSkinning = true;  // skinned meshes use the device's vertex blending where they can
   CoreData* core = nullptr;
   ObjectManager manager;
   ModelCreatedFn modelCreated = nullptr;
@@ -91,8 +92,12 @@ void DetachSharedTracks(ObjectRecord& dying);
 // The per-frame steps: advancing the current frame, then posing frames and skinning meshes.
 void AdvanceAnimation(ObjectRecord& object);
 void UpdatePose(ObjectRecord& object);
-// Bone skinning of one mesh from its bone frames' combined matrices (software).
+// Bone skinning of one mesh from its bone frames' combined matrices: by the device where the
+// mesh sits in the buffers for it, otherwise on the CPU.
 void SkinMesh(MeshRecord& mesh);
+// Brings vertexData up to the last pose of a mesh the device skins; every reader of a mesh's
+// vertices calls it first.
+void EnsureSkinned(const MeshRecord& mesh);
 // The bounds of every animation frame, into the first animation set's per-frame arrays (not
 // for animations longer than kMaxBoundsFrames).
 constexpr int kMaxBoundsFrames = 10000;

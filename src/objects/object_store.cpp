@@ -177,6 +177,7 @@ void ResolveBones(ObjectRecord& object) {
 }
 
 std::unique_ptr<MeshRecord> CopyMesh(const MeshRecord& source) {
+  EnsureSkinned(source);
   auto mesh = std::make_unique<MeshRecord>(source);
   mesh->boneFrames.clear();
   mesh->boneMatrices.clear();
@@ -402,6 +403,7 @@ void UpdateObjectMatrices(ObjectRecord& object) {
 }
 
 void ComputeMeshBounds(MeshRecord& mesh) {
+  EnsureSkinned(mesh);
   int table[48];
   VertexComponents(mesh.fvf, table);
   CollisionShape& b = mesh.bounds;

@@ -323,6 +323,7 @@ class Device {
   void ApplyTextures();
   void ApplyProgram();
   void ApplyObjectUniforms();
+  void ApplyBlendUniforms();
   void SetObjectProgram(uint32_t program);
   void ApplyUniforms();
 
@@ -341,6 +342,8 @@ class Device {
     uint32_t streamMask = 0;  // streams the elements read
     bool pretransformed = false, hasNormal = false, hasPointSize = false, hasDiffuse = false,
          hasSpecular = false;
+    uint8_t blendWeights = 0;  // blend weights in the vertex
+    bool hasBlendIndices = false, blendIndicesColour = false;  // the indices as a D3DCOLOR
     uint8_t texCount = 0;
     uint8_t texSize[8] = {};
   };
@@ -437,6 +440,10 @@ class Device {
   std::array<std::array<uint32_t, kSamplerStateCount>, kMaxSamplers> samplerStates_{};
   std::array<BaseTexture*, kMaxSamplers> textures_{};
   std::array<Matrix, DeviceStateSet::kTransformCount> transforms_{};
+  uint32_t worldMatricesSet_ = 1;  // world matrices up to the highest one set
+  uint8_t objectBlend_ = 0;        // matrices the program in use blends (0: the world matrix alone)
+  uint8_t objectBlendLastIndex_ = 0;  // the last index of its palette
+  std::vector<float> blendRows_;   // the palette's rows, kept between draws
   Material material_;
   std::array<std::array<float, 4>, kMaxClipPlanes> clipPlanes_{};
   bool pointsDraw_ = false;  // the draw being sent is a point list (point sprites apply)

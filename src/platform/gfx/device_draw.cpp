@@ -76,7 +76,7 @@ bool Device::DeclarationFromFvf(uint32_t fvf, std::vector<VertexElement>* elemen
     add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0, 16);
   } else if (position) {
     add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12);
-    uint32_t betas = position >= D3DFVF_XYZB1 ? (position - D3DFVF_XYZ) / 2 : 0;
+    const uint32_t betas = position >= D3DFVF_XYZB1 ? (position - D3DFVF_XYZRHW) / 2 : 0;
     const bool lastIndices = betas > 0 && (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR));
     const uint32_t weights = lastIndices ? betas - 1 : betas;
     if (weights) add(uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0, uint16_t(weights * 4));
@@ -147,6 +147,11 @@ void Device::LayoutFromDeclaration(const VertexDeclaration& declaration, InputLa
     if (location == 2) layout->hasPointSize = true;
     if (location == 3) layout->hasDiffuse = true;
     if (location == 4) layout->hasSpecular = true;
+    if (location == 13) layout->blendWeights = in.bgra ? 4 : in.components;
+    if (location == 14) {
+      layout->hasBlendIndices = true;
+      layout->blendIndicesColour = in.bgra;
+    }
     // Coordinate sets beyond the eighth have no location (see ShaderInputLocation) and never
     // get here; the bound says so to the compiler as well.
     if (e.Usage == D3DDECLUSAGE_TEXCOORD && e.UsageIndex < std::size(layout->texSize)) {
