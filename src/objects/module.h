@@ -11,6 +11,7 @@
 #include "objects/effect_objects.h"
 #include "objects/object_manager.h"
 #include "objects/object_records.h"
+#include "zarvo/objects.h"
 
 namespace zarvo {
 struct CoreData;
@@ -61,8 +62,6 @@ FrameRecord* CheckFrame(ObjectRecord& object, int frame);
 ObjectRecord* AddObjectRecord(int id, std::unique_ptr<ObjectRecord> record);
 ObjectRecord* CreateObjectRecord(int id, const char* name);
 ObjectRecord* CreateObjectWithFrames(int id, const char* name, int frameCount);
-void DeleteObject3D(int id);
-void DeleteObjectRange(int first, int last);
 void RebuildObjectLists(ObjectRecord& object);
 void ResolveBones(ObjectRecord& object);
 void ComputeFrameMatrices(ObjectRecord& object);
@@ -79,8 +78,6 @@ bool FinaliseObject(int id, ObjectRecord& object, float sizeHint);
 std::unique_ptr<MeshRecord> CopyMesh(const MeshRecord& source);
 // Copies a frame, its child subtree and (withSiblings) the source's siblings.
 void CopyFrameTree(const FrameRecord& source, FrameRecord& into, bool withSiblings = true);
-void InstanceObject(int id, int sourceId);
-void CloneObject(int id, int sourceId, int shareAnimation);
 // Drops every reference to the texture (the image store calls this before freeing it).
 void ClearObjectsOfTextureRef(gfx::Texture* texture);
 void SetModelCreatedHook(ModelCreatedFn fn);

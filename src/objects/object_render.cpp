@@ -35,7 +35,7 @@ uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 // camera (the core's field follows CreateCamera, which does not select the new camera).
 int CurrentCamera() {
   const int camera = camera::GetRenderCamera();
-  return camera >= 0 ? camera : camera::GetCurrentCamera();
+  return camera >= 0 ? camera : camera::CurrentCameraNumber();
 }
 
 bool SeenByCamera(const ObjectRecord& object) {

@@ -235,6 +235,10 @@ void ShareAnimation(ObjectRecord& copy, ObjectRecord& source) {
 }
 
 }  // namespace
+}  // namespace zarvo::objects
+
+namespace zarvo {
+using namespace objects;
 
 void InstanceObject(int id, int sourceId) {
   ObjectRecord* source = CheckObject(sourceId);
@@ -288,6 +292,10 @@ void CloneObject(int id, int sourceId, int shareAnimation) {
   object->updatePending = 1;
 }
 
+}  // namespace zarvo
+
+namespace zarvo::objects {
+
 // ---- deletion -------------------------------------------------------------------------------
 
 namespace {
@@ -324,6 +332,10 @@ void DeleteOne(int id) {
 }
 
 }  // namespace
+}  // namespace zarvo::objects
+
+namespace zarvo {
+using namespace objects;
 
 void DeleteObject3D(int id) {
   if (!FindObject(id)) return;
@@ -344,6 +356,10 @@ void DeleteObjectRange(int first, int last) {
   for (int id : ids) DeleteOne(id);
   RequestResort();
 }
+
+}  // namespace zarvo
+
+namespace zarvo::objects {
 
 // ---- matrices and bounds --------------------------------------------------------------------
 

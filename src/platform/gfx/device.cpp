@@ -350,8 +350,7 @@ void Device::DestroyGlObjects() {
   vertexRingPtr_ = indexRingPtr_ = nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Loss and reset
+// ---- loss and reset -------------------------------------------------------------------------
 
 void Device::UpdateLoss() {
   bool cause = simulatedLoss_;
@@ -431,8 +430,7 @@ HRESULT Device::GetCreationBehaviorFlags(uint32_t* flags) const {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Scenes, render targets, viewport, clearing
+// ---- scenes, render targets, viewport, clearing ---------------------------------------------
 
 HRESULT Device::BeginScene() {
   if (inScene_) return D3DERR_INVALIDCALL;
@@ -655,8 +653,7 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
   dirty_ |= kDirtyRaster | kDirtyBlend | kDirtyDepth | kDirtyStencil;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Bookkeeping
+// ---- bookkeeping ----------------------------------------------------------------------------
 
 void Device::Untrack(Resource* resource) { resources_.erase(resource); }
 

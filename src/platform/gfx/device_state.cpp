@@ -512,8 +512,7 @@ HRESULT Device::GetIndices(IndexBuffer** buffer) const {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// State blocks
+// ---- state blocks ---------------------------------------------------------------------------
 
 HRESULT Device::BeginStateBlock() {
   if (IsRecording()) return D3DERR_INVALIDCALL;
