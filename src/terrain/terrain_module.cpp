@@ -40,7 +40,25 @@ bool Fail(const char* message) {
   return false;
 }
 
+// Bounds of every culling block, from the vertices as they are drawn.
+void RebuildBlocks(TerrainRecord& t) {
+  const int perRow = (t.tilesX + kCullBlockTiles - 1) / kCullBlockTiles;
+  t.blocks.assign(size_t(perRow) * size_t(t.tilesZ), BlockBounds{});
+  for (int j = 0; j < t.tilesZ; ++j)
+    for (int b = 0; b < perRow; ++b) {
+      BlockBounds& box = t.blocks[size_t(j) * size_t(perRow) + size_t(b)];
+      const int i0 = b * kCullBlockTiles, i1 = std::min(t.tilesX, i0 + kCullBlockTiles);
+      const TerrainVertex* v = &t.vertices[(size_t(i0) + size_t(j) * size_t(t.tilesX)) * 4];
+      box = {{v->x, v->y, v->z}, {v->x, v->y, v->z}};
+      for (size_t k = 0; k < size_t(i1 - i0) * 4; ++k) {
+        const float p[3] = {v[k].x, v[k].y, v[k].z};
+        for (int a = 0; a < 3; ++a) box.lo[a] = std::min(box.lo[a], p[a]), box.hi[a] = std::max(box.hi[a], p[a]);
+      }
+    }
+}
+
 bool WriteVertexBuffer(TerrainRecord& t, const char* lockMessage) {
+  RebuildBlocks(t);
   if (!t.vertexBuffer) return true;
   void* data = nullptr;
   const auto bytes = static_cast<uint32_t>(t.vertices.size() * sizeof(TerrainVertex));
@@ -103,7 +121,10 @@ bool BuildGeometry(TerrainRecord& t) {
         v[c] = {corners[c][0], corners[c][1], 0.0f, 0.0f, 0.0f, -1.0f, 0x80FFFFFFu, corners[c][2], corners[c][3]};
     }
   if (gfx::Device* device = State().device) {
-    if (device->CreateVertexBuffer(uint32_t(tiles * 4 * sizeof(TerrainVertex)), gfx::D3DUSAGE_DYNAMIC, kTerrainFvf,
+    // Static and write-only: the device keeps it in a GL buffer that draws read in place; a
+    // dynamic one stays in memory and every draw copies all of it (9 MB a frame at 256 x 256).
+    // A refresh writes the whole buffer from `vertices`, so nothing is read back.
+    if (device->CreateVertexBuffer(uint32_t(tiles * 4 * sizeof(TerrainVertex)), gfx::D3DUSAGE_WRITEONLY, kTerrainFvf,
                                    gfx::D3DPOOL_DEFAULT, &t.vertexBuffer) != gfx::D3D_OK)
       return Fail("Failed to create matrix vertex buffer");
     if (!WriteVertexBuffer(t, "Failed to lock vertex buffer for matrix creation")) return false;
@@ -176,6 +197,47 @@ float GroundHeight(const TerrainRecord& t, float x, float z) {
 
 namespace {
 
+// Blocks whose box may reach the view volume (Direct3D's: -w <= x, y <= w, 0 <= z <= w). A block
+// is left out only when its whole box lies beyond one plane, widened by more than the device's
+// half-pixel shift and far more than rounding, so it could not have touched a pixel.
+void FindVisibleBlocks(gfx::Device& d, const TerrainRecord& t, std::vector<bool>& visible) {
+  visible.assign(t.blocks.size(), true);
+  gfx::Matrix view, projection;
+  gfx::Viewport viewport;
+  if (d.GetTransform(gfx::D3DTS_VIEW, &view) != gfx::D3D_OK ||
+      d.GetTransform(gfx::D3DTS_PROJECTION, &projection) != gfx::D3D_OK || d.GetViewport(&viewport) != gfx::D3D_OK ||
+      viewport.Width == 0 || viewport.Height == 0)
+    return;
+  mathx::Matrix v, p;
+  std::memcpy(v.m, view.m, sizeof v.m);
+  std::memcpy(p.m, projection.m, sizeof p.m);
+  const mathx::Matrix m = mathx::MatrixMultiply(mathx::MatrixMultiply(t.world, v), p);
+  const float wide = 1.01f + 4.0f / float(std::min(viewport.Width, viewport.Height));
+  // Each plane as weights of clip (x, y, z, w), inside where the sum is >= 0; then carried back
+  // to grid space: n = M * plane.
+  const float clipPlanes[6][4] = {{1, 0, 0, wide}, {-1, 0, 0, wide}, {0, 1, 0, wide},
+                                  {0, -1, 0, wide}, {0, 0, 1, 0},    {0, 0, -1, 1}};
+  float n[6][4];
+  for (int k = 0; k < 6; ++k)
+    for (int i = 0; i < 4; ++i)
+      n[k][i] = m.m[i][0] * clipPlanes[k][0] + m.m[i][1] * clipPlanes[k][1] + m.m[i][2] * clipPlanes[k][2] +
+                m.m[i][3] * clipPlanes[k][3];
+  for (size_t b = 0; b < t.blocks.size(); ++b) {
+    const BlockBounds& box = t.blocks[b];
+    for (const auto& plane : n) {
+      float highest = plane[3], size = std::fabs(plane[3]);
+      for (int i = 0; i < 3; ++i) {
+        highest += plane[i] * (plane[i] > 0 ? box.hi[i] : box.lo[i]);
+        size += std::fabs(plane[i]) * std::max(std::fabs(box.lo[i]), std::fabs(box.hi[i]));
+      }
+      if (highest < -1e-3f * size - 1e-6f) {
+        visible[b] = false;
+        break;
+      }
+    }
+  }
+}
+
 void DrawOne(gfx::Device& d, TerrainRecord& t, uint32_t sceneAmbient, bool mirrored, bool& fogColourChanged) {
   using namespace gfx;
   CoreData* core = State().core;
@@ -243,12 +305,42 @@ void DrawOne(gfx::Device& d, TerrainRecord& t, uint32_t sceneAmbient, bool mirro
   } else {
     d.SetRenderState(D3DRS_LIGHTING, 0);
   }
-  for (IndexChunk& chunk : t.chunks) {
-    d.SetIndices(chunk.buffer.get());
-    const uint32_t firstVertex = chunk.firstTriangle * 2;  // four vertices per two triangles
-    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, chunk.triangles * 2, 0, chunk.triangles);
-    if (core) core->polygonsDrawn += int32_t(chunk.triangles);
+  // Runs of tiles whose blocks may be in view, in drawing order; each drawn chunk by chunk.
+  std::vector<bool>& visible = State().visibleBlocks;
+  FindVisibleBlocks(d, t, visible);
+  const int perRow = (t.tilesX + kCullBlockTiles - 1) / kCullBlockTiles;
+  size_t chunkAt = 0;
+  const IndexChunk* indicesSet = nullptr;
+  auto drawRun = [&](uint64_t from, uint64_t to) {
+    for (; from < to && chunkAt < t.chunks.size(); ++chunkAt) {
+      const IndexChunk& chunk = t.chunks[chunkAt];
+      const uint64_t first = chunk.firstTriangle / 2, end = first + chunk.triangles / 2;  // tiles
+      if (from >= end) continue;
+      const uint64_t a = std::max(from, first), b = std::min(to, end);
+      if (&chunk != indicesSet) d.SetIndices(chunk.buffer.get()), indicesSet = &chunk;
+      const uint32_t firstVertex = chunk.firstTriangle * 2;  // four vertices per two triangles
+      d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, chunk.triangles * 2,
+                             uint32_t(a - first) * 6, uint32_t(b - a) * 2);
+      from = b;
+      if (b < end) break;  // the run ended inside this chunk: the next may go on in it
+    }
+  };
+  uint64_t runFrom = 0, runTo = 0;
+  for (size_t k = 0; k < visible.size(); ++k) {
+    if (!visible[k]) continue;
+    const uint64_t row = k / size_t(perRow), i0 = (k % size_t(perRow)) * kCullBlockTiles;
+    const uint64_t from = row * uint64_t(t.tilesX) + i0;
+    const uint64_t to = row * uint64_t(t.tilesX) + std::min<uint64_t>(uint64_t(t.tilesX), i0 + kCullBlockTiles);
+    if (from != runTo) {
+      drawRun(runFrom, runTo);
+      runFrom = from;
+    }
+    runTo = to;
   }
+  drawRun(runFrom, runTo);
+  // Counted as submitted, culled blocks included, as before blocks were culled.
+  for (const IndexChunk& chunk : t.chunks)
+    if (core) core->polygonsDrawn += int32_t(chunk.triangles);
   d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
   d.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
   d.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
@@ -313,6 +405,7 @@ bool Constructor() {
 void Destructor() {
   TerrainState& s = State();
   s.terrains.Clear();
+  std::vector<bool>().swap(s.visibleBlocks);
   s.device = nullptr;
   s.core = nullptr;
 }

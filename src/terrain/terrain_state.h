@@ -55,6 +55,14 @@ struct IndexChunk {
   uint32_t triangles = 0;
 };
 
+// Tiles in one culling block: a run of tiles in one row, so that skipping blocks keeps the
+// order the remaining triangles are drawn in (blending and depth ties see no difference).
+constexpr int kCullBlockTiles = 16;
+
+struct BlockBounds {
+  float lo[3], hi[3];  // grid space, over the block's vertices
+};
+
 struct TerrainRecord {
   int id = 0;
   int width = 0, depth = 0;  // truncated to whole units
@@ -63,6 +71,7 @@ struct TerrainRecord {
   std::vector<TerrainVertex> vertices;  // four per tile, tile by tile
   std::unique_ptr<gfx::VertexBuffer> vertexBuffer;
   std::vector<IndexChunk> chunks;
+  std::vector<BlockBounds> blocks;  // row by row, ceil(tilesX / kCullBlockTiles) a row
 
   mathx::Matrix world = mathx::MatrixIdentity();
   mathx::Vector3 position;
@@ -95,6 +104,7 @@ struct TerrainState {
   IdList<TerrainRecord> terrains;
   gfx::Device* device = nullptr;
   CoreData* core = nullptr;
+  std::vector<bool> visibleBlocks;  // the draw's scratch, kept so that a frame allocates nothing
 };
 
 TerrainState& State();

@@ -13,6 +13,7 @@
 #include "images/image_lookups.h"
 #include "platform/gfx/device.h"
 #include "support/engine_fixture.h"
+#include "support/window_pixels.h"
 #include "zarvo/camera.h"
 #include "zarvo/core.h"
 #include "zarvo/display.h"
@@ -376,6 +377,50 @@ TEST_F(SceneTest, AViewportReachingOffTheTargetIsCutAndClearCameraViewportIgnore
   SetCameraViewport(0, 0, 0, 640, 480);
   ClearCameraViewport(1);  // the device's viewport is camera 0's full area again after the passes
   ExpectNear(At(Read(device()), 100, 100), 0, 255, 0, 0, "cleared");
+}
+
+// Parts of a terrain wholly out of view are left out of its draws. Every tile in view must still
+// show: a 128 x 128 grid is drawn from two index chunks (the first ends inside row 85), and the
+// camera looks down on tile (42, 85), 10 units above, so the view spans rows 79 to 91 and
+// columns 34 to 50 of unit tiles, across the chunks' seam. What a tile's bounds say must follow
+// its heights: with the far plane at 8 the ground is out of view until a refresh raises it to 5.
+TEST_F(SceneTest, EveryTileInViewShowsAndFollowsItsHeights) {
+  // A shown window, so that the presented frame can be read as the X server holds it.
+  StopEngine();
+  ASSERT_EQ(StartEngine(1, 640, 480, nullptr), 0);
+  KeepWindowContents(mainWindow());
+  EnableManualRender();
+  SetFrameRateLimit(0);
+  DisableAutoCamera();
+  ShowCameraBackdrop(0);
+  SetCameraBackdropColor(0, 0xFF000000u);
+  CreateTerrain(1, 128, 128, 128, 128);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);  // solid, unlit white
+  LookDown(0, 42.5f, 10, 85.5f);
+  auto expectAll = [&](uint32_t rgb, const char* what) {
+    const auto pixels = Frame();
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    int matching = 0;
+    for (uint32_t c : pixels) matching += (c & 0xFFFFFFu) == rgb;
+    EXPECT_EQ(matching, 640 * 480) << what << ", back buffer";
+    display::EndFrameScene();
+    display::PresentFrame();
+    display::BeginFrameScene();
+    const WindowPixels shown = ReadWindowPixels(mainWindow());
+    ASSERT_TRUE(shown.ok()) << shown.error;
+    EXPECT_EQ(shown.Count(rgb, 0, 0, 640, 480), 640 * 480) << what << ", window";
+  };
+  expectAll(0xFFFFFFu, "ground 10 below");
+  SetCameraDepthRange(0, 1, 8);
+  expectAll(0x000000u, "ground beyond the far plane");
+  for (int z = 75; z <= 96; ++z)
+    for (int x = 30; x <= 55; ++x) SetTerrainPointHeight(1, x, z, 5);
+  RefreshTerrain(1);
+  expectAll(0xFFFFFFu, "raised into view");
+  for (int z = 75; z <= 96; ++z)
+    for (int x = 30; x <= 55; ++x) SetTerrainPointHeight(1, x, z, 0);
+  RefreshTerrain(1);
+  expectAll(0x000000u, "lowered out of view");
 }
 
 TEST_F(SceneTest, ImageCamerasKeepDrawingAfterADisplayModeChange) {
