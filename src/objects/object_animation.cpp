@@ -254,18 +254,20 @@ void PoseSkinMatrices(MeshRecord& mesh) {
 
 // Whether the device's blending gives what the CPU does: it turns normals by each matrix's
 // inverse transpose and does not divide by w, the CPU by the matrix itself after dividing. The
-// two agree for rotations with translations.
+// two agree for rotations with translations. Matrix keys mixed linearly between two rotations
+// shrink a little (a tenth of a percent in common models); rows within half a percent of unit
+// length leave the lit colour within one percent.
 bool RigidMatrices(const std::vector<Matrix>& matrices) {
-  constexpr float kTolerance = 1e-3f;
+  constexpr float kAxisTolerance = 1e-2f, kProjectionTolerance = 1e-4f;
   for (const Matrix& m : matrices) {
     const auto& a = m.m;
-    if (std::fabs(a[0][3]) > kTolerance || std::fabs(a[1][3]) > kTolerance || std::fabs(a[2][3]) > kTolerance ||
-        std::fabs(a[3][3] - 1.0f) > kTolerance)
+    if (std::fabs(a[0][3]) > kProjectionTolerance || std::fabs(a[1][3]) > kProjectionTolerance ||
+        std::fabs(a[2][3]) > kProjectionTolerance || std::fabs(a[3][3] - 1.0f) > kProjectionTolerance)
       return false;
     for (int i = 0; i < 3; ++i)
       for (int j = i; j < 3; ++j) {
         const float dot = a[i][0] * a[j][0] + a[i][1] * a[j][1] + a[i][2] * a[j][2];
-        if (std::fabs(dot - (i == j ? 1.0f : 0.0f)) > kTolerance) return false;
+        if (std::fabs(dot - (i == j ? 1.0f : 0.0f)) > kAxisTolerance) return false;
       }
   }
   return true;

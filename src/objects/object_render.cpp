@@ -458,9 +458,10 @@ void DrawBlendedMesh(gfx::Device& d, const MeshRecord& mesh) {
   d.GetTransform(gfx::D3DTS_WORLD, &base);
   const Matrix world = FromGfx(base);
   const size_t bones = mesh.bones.size();
+  // A mesh never posed (skinMatrices empty) shows its rest pose, as unskinned vertices do.
+  const bool posed = mesh.skinMatrices.size() == bones;
   for (size_t b = 0; b < bones; ++b) {
-    const Matrix& pose = b < mesh.skinMatrices.size() ? mesh.skinMatrices[b] : mesh.bones[b].offset;
-    const gfx::Matrix g = ToGfx(mathx::MatrixMultiply(pose, world));
+    const gfx::Matrix g = ToGfx(posed ? mathx::MatrixMultiply(mesh.skinMatrices[b], world) : world);
     d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(b))), &g);
   }
   d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(bones))), &base);

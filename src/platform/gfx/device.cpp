@@ -262,6 +262,7 @@ bool Device::CreateGlObjects() {
   glCreateFramebuffers(1, &blitFbo_);
   glCreateFramebuffers(1, &frontFbo_);
   glCreateVertexArrays(1, &vao_);
+  ForgetVertexBuffers();
   glBindVertexArray(vao_);
 
   const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;

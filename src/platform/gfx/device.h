@@ -323,6 +323,13 @@ class Device {
   void ApplyTextures();
   void ApplyProgram();
   void ApplyObjectUniforms();
+  // A material whose specular light is black or has no power: lighting adds no specular colour.
+  static bool NoSpecularLight(const Material& m) {
+    return m.Power <= 0.0f || (m.Specular.r == 0.0f && m.Specular.g == 0.0f && m.Specular.b == 0.0f);
+  }
+  // Binds a buffer to a stream of the vertex array unless it is bound there already.
+  void BindVertexBuffer(uint32_t stream, uint32_t buffer, size_t offset, uint32_t stride);
+  void ForgetVertexBuffers();
   void ApplyBlendUniforms();
   void SetObjectProgram(uint32_t program);
   void ApplyUniforms();
@@ -552,6 +559,12 @@ class Device {
   uint32_t objectProgram_ = 0;  // the generated vertex program that takes the object's transforms
   uint64_t vaoLayout_ = ~0ull;  // the layout key the vertex array's attributes describe
   uint32_t vaoElementBuffer_ = 0;
+  struct VaoBuffer {
+    uint32_t buffer = ~0u;  // ~0: unknown
+    size_t offset = 0;
+    uint32_t stride = 0;
+  };
+  std::array<VaoBuffer, kMaxStreams> vaoBuffers_{};
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;
   int32_t boundFboColorFace_ = -1;
 

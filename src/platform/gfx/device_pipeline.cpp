@@ -378,6 +378,16 @@ void Device::ApplyProgram() {
     k.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
     k.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
   }
+  if (k.specularEnable) {
+    // A specular colour that is black whatever the vertices: nothing to add per pixel. Lit, it
+    // is the material's (or a vertex colour's) specular times the lights' sum; unlit, the
+    // vertices' own.
+    const bool fromVertex = (k.specularSource == D3DMCS_COLOR1 && k.hasDiffuse) ||
+                            (k.specularSource == D3DMCS_COLOR2 && k.hasSpecular);
+    const bool black = k.lighting ? material_.Power <= 0.0f || (!fromVertex && NoSpecularLight(material_))
+                                  : !k.hasSpecular;
+    if (black) k.specularEnable = 0;
+  }
   k.clipPlanes = uint8_t(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   k.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
   k.points = pointsDraw_;
@@ -432,7 +442,11 @@ void Device::ApplyProgram() {
       k.blendIndexed = indexed;
       k.blendIndicesColour = indexed && layout.blendIndicesColour;
       k.blendWeightsIn = uint8_t(std::min<uint32_t>(layout.blendWeights, k.blendMatrices - 1u));
-      k.blendLastIndex = uint8_t(indexed ? caps_.MaxVertexBlendMatrixIndex : k.blendMatrices - 1u);
+      // An indexed palette as long as the world matrices set, and one more, in steps of 16: Mesa
+      // copies a program's whole uniform array for every draw that changes it. Indices past the
+      // palette take its last matrix, one never set: the identity, as Direct3D has it.
+      const uint32_t palette = std::min((worldMatricesSet_ + 16u) & ~15u, caps_.MaxVertexBlendMatrixIndex + 1u);
+      k.blendLastIndex = uint8_t(indexed ? palette - 1u : k.blendMatrices - 1u);
     }
   }
   if (k.blendMatrices != objectBlend_ || k.blendLastIndex != objectBlendLastIndex_) dirty_ |= kDirtyObject;
@@ -491,9 +505,8 @@ void Device::ApplyObjectUniforms() {
 
 void Device::ApplyBlendUniforms() {
   glProgramUniform4fv(objectProgram_, kBlendProjectionLocation, 4, &transforms_[1].m[0][0]);
-  // The palette up to the highest world matrix set (a program blending by index may pick any);
-  // the non-indexed blend reads its first matrices.
-  const uint32_t count = std::min(std::max(worldMatricesSet_, uint32_t(objectBlend_)), objectBlendLastIndex_ + 1u);
+  // The whole palette (see ApplyProgram), or the first matrices for the non-indexed blend.
+  const uint32_t count = objectBlendLastIndex_ + 1u;
   constexpr size_t kFloats = kBlendRowsPerMatrix * 4;
   blendRows_.resize(size_t(count) * kFloats);
   for (uint32_t i = 0; i < count; ++i) {

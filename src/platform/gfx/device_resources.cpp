@@ -473,6 +473,7 @@ void Device::DeleteGlBuffer(uint32_t buffer) {
     vaoElementBuffer_ = indexRing_;
   }
   for (GLuint i = 0; i < kMaxStreams; ++i) glVertexArrayVertexBuffer(vao_, i, 0, 0, 16);
+  ForgetVertexBuffers();
   GLuint b = buffer;
   glDeleteBuffers(1, &b);
 }

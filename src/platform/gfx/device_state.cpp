@@ -295,7 +295,9 @@ HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   // planes, and the projection tells fog whether it is perspective.
   if (slot >= 10) {
     dirty_ |= kDirtyObject;
-    worldMatricesSet_ = std::max(worldMatricesSet_, uint32_t(slot - 9));
+    const uint32_t set = std::max(worldMatricesSet_, uint32_t(slot - 9));
+    if (set / 16 != worldMatricesSet_ / 16) dirty_ |= kDirtyProgram;  // a longer palette (see ApplyProgram)
+    worldMatricesSet_ = set;
   }
   else if (slot >= 2)
     dirty_ |= kDirtyUniforms;
@@ -331,7 +333,10 @@ HRESULT Device::SetMaterial(const Material* material) {
     recording_->state_.materialSet = true;
     return D3D_OK;
   }
+  if (std::memcmp(&material_, material, sizeof(Material)) == 0) return D3D_OK;
   FlushBatch();
+  // Whether lighting can give a specular colour at all is part of the program (see ApplyProgram).
+  if (NoSpecularLight(material_) != NoSpecularLight(*material)) dirty_ |= kDirtyProgram;
   material_ = *material;
   dirty_ |= kDirtyUniforms;
   return D3D_OK;

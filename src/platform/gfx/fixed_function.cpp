@@ -73,6 +73,16 @@ int ActiveStages(const FixedFunctionKey& k) {
   return active;
 }
 
+// The components of stage i's coordinates that its sampling reads: every rasterised pixel
+// interpolates each one. Beside a program's own shader the interface keeps all four.
+int TexVaryingSize(const FixedFunctionKey& k, int i) {
+  const auto& st = k.stages[i];
+  if (k.vertexShader || k.pixelShader || st.projected) return 4;
+  return st.cube || st.volume ? 3 : 2;
+}
+const char* kVecType[5] = {"", "float", "vec2", "vec3", "vec4"};
+const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
+
 // Varying locations shared with programs' own vertex shaders: colours 0 and 1, fog 2, texture
 // coordinates from 3.
 std::string Location(int location) { return "layout(location = " + std::to_string(location) + ") "; }
@@ -280,7 +290,8 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   const Varyings out = VaryingsOf(k);
   if (out.diffuse) s += Location(0) + colour + "out vec4 vDiffuse;\n";
   if (out.specular) s += Location(1) + colour + "out vec4 vSpecular;\n";
-  for (int i = 0; i < active; ++i) s += Location(3 + i) + other + "out vec4 vTex" + std::to_string(i) + ";\n";
+  for (int i = 0; i < active; ++i)
+    s += Location(3 + i) + other + "out " + kVecType[TexVaryingSize(k, i)] + " vTex" + std::to_string(i) + ";\n";
   if (out.fog) s += Location(2) + other + "out float vFog;\n";
   if (k.clipPlanes) s += "out float gl_ClipDistance[6];\n";
   s += "void main() {\n";
@@ -432,10 +443,10 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
     if (transformed) {
       static const char* kKeep[5] = {"", "vec4(1.0, 0.0, 0.0, 0.0)", "vec4(1.0, 1.0, 0.0, 0.0)",
                                      "vec4(1.0, 1.0, 1.0, 0.0)", "vec4(1.0)"};
-      s += "  " + out + " = (textureMatrix[" + std::to_string(i) + "] * " + source + ") * " +
-           kKeep[std::min<int>(st.transformCount, 4)] + ";\n";
+      s += "  " + out + " = ((textureMatrix[" + std::to_string(i) + "] * " + source + ") * " +
+           kKeep[std::min<int>(st.transformCount, 4)] + ")" + kSwizzle[TexVaryingSize(k, i)] + ";\n";
     } else {
-      s += "  " + out + " = " + source + ";\n";
+      s += "  " + out + " = (" + source + ")" + kSwizzle[TexVaryingSize(k, i)] + ";\n";
     }
   }
   s += "}\n";
@@ -453,7 +464,8 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   // Behind a program's vertex shader the stages read the coordinate sets it writes.
   const int coordinates = k.vertexShader ? int(kMaxTextureStages) : active;
   for (int i = 0; i < coordinates; ++i)
-    s += Location(3 + i) + other + "in vec4 vTex" + std::to_string(i) + ";\n";
+    s += Location(3 + i) + other + "in " + kVecType[i < active ? TexVaryingSize(k, i) : 4] + " vTex" +
+         std::to_string(i) + ";\n";
   if (k.fogEnable) s += Location(2) + other + "in float vFog;\n";
   for (int i = 0; i < active; ++i)
     s += "layout(binding = " + std::to_string(i) + ") uniform " +

@@ -100,11 +100,15 @@ TEST_F(BlendTest, IndicesPickMatricesOfThePalette) {
   dev().SetFVF(D3DFVF_XYZB1 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
   const auto single = Square<W>(10, 10, [](float x, float y) { return W{x, y, 0.5f, {12, 3, 3, 3}, 0xFF00FF00u}; });
   ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, single.data(), sizeof(W)), D3D_OK);
+  // A matrix never set is the identity: the square stays where it is.
+  const auto unset = Square<W>(10, 70, [](float x, float y) { return W{x, y, 0.5f, {200, 3, 3, 3}, 0xFF0000FFu}; });
+  ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, unset.data(), sizeof(W)), D3D_OK);
 
   const auto pixels = ReadTarget();
   EXPECT_EQ(At(pixels, 55, 35), 0xFF8000u);
   EXPECT_EQ(At(pixels, 15, 15), 0u);
   EXPECT_EQ(At(pixels, 105, 75), 0x00FF00u);
+  EXPECT_EQ(At(pixels, 15, 75), 0x0000FFu);
 }
 
 TEST_F(BlendTest, NormalsFollowTheBlendedMatrices) {
