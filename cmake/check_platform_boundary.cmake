@@ -4,7 +4,9 @@
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
-set(_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|SDL2/|GL/|epoxy/|ft2build|freetype/|fontconfig/|stb|stb/|sndfile|fluidsynth|assimp/|glslang/|spirv)")
+# SDL2, OpenGL (and its EGL/KHR companions), libepoxy, FreeType, fontconfig, stb, libsndfile,
+# FluidSynth, assimp, glslang, SPIRV-Cross and zlib.
+set(_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|GL/|GLES|EGL/|KHR/|epoxy/|ft2build|freetype|fontconfig/|stb|sndfile|fluidsynth|assimp/|glslang/|spirv|zlib)")
 file(GLOB_RECURSE _files
   ${ROOT}/src/*.h ${ROOT}/src/*.hpp ${ROOT}/src/*.cpp ${ROOT}/src/*.c
   ${ROOT}/include/*.h

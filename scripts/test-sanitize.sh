@@ -13,8 +13,9 @@ export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# The fuzz smoke passes and every test of truncated, mutated, lying or hostile input.
-TESTS='CommandStorm|FuzzSmoke|Robustness|Corpus|Mutation|Truncat|Refuse|Lying|Hostile|Malformed|Bad|Damaged|Pnm'
+# The fuzz smoke passes, every test of truncated, mutated, lying or hostile input, and the tests
+# of objects, images and instances deleted while others still refer to them.
+TESTS='CommandStorm|FuzzSmoke|Robustness|Corpus|Mutation|Truncat|Refuse|Lying|Hostile|Malformed|Bad|Damaged|Pnm|Delet|Instance|Dangl|Reload'
 if [ -n "$DISPLAY" ]; then
   ctest --test-dir build-sanitize --output-on-failure -j2 -R "$TESTS"
 else

@@ -114,14 +114,14 @@ bool BuildTerrain(int tiles) {
   return Check("terrain");
 }
 
-// The model loaded once and cloned, as a program puts a crowd on screen; every clone has its own
-// animation and is skinned on its own.
+// The model loaded once and cloned, as a program puts a crowd on screen: the clones read the
+// source's keys (shared animation) but each plays from its own frame and is skinned on its own.
 bool BuildSkinned(int n) {
   zarvo::LoadObject(bench3d::kSkinnedModel, 1);
   if (!Check("LoadObject")) return false;
   const float total = float(zarvo::GetObjectTotalFrames(1));
   for (int i = 0; i < n; ++i) {
-    if (i > 0) zarvo::CloneObject(i + 1, 1);
+    if (i > 0) zarvo::CloneObject(i + 1, 1, 1);
     float x, y, z;
     bench3d::SkinnedPosition(i, n, &x, &y, &z);
     zarvo::SetObjectPosition(i + 1, x, y, z);

@@ -116,7 +116,7 @@ enum ErrorCode : int {
   kMemblockWordIllegal = 5108,
 
   // ---- 3D objects: 7001-7030, 7602-7606, 7703-7723, 9706, and 106 for saving ----------------
-  // The objects module adds its own names here (the mesh codes are also used by memory blocks).
+  // The mesh codes are also used by memory blocks.
   kObjectFileExists = 106,
   kMeshNumberIllegal = 7001,
   kMeshNotMade = 7002,
@@ -141,7 +141,6 @@ enum ErrorCode : int {
   kObjectTablesNotMade = 9706,
 
   // ---- terrain: 7006-7017 (7006 and 7008 are shared with 3D objects) ------------------------
-  // The terrain module adds its own names here.
   kTerrainAlreadyExists = 7009,
   kTerrainNumberIllegal = 7010,
   kTerrainSizeIllegal = 7011,
@@ -152,14 +151,12 @@ enum ErrorCode : int {
   kTerrainPointIllegal = 7017,
 
   // ---- cameras: 7201-7205 --------------------------------------------------------------------
-  // The camera module adds its own names here.
   kCameraNumberIllegal = 7201,
   kCameraAlreadyExists = 7202,
   kCameraNotFound = 7203,
   kCameraZeroFixed = 7205,
 
   // ---- lights: 7301-7305 ---------------------------------------------------------------------
-  // The light module adds its own names here.
   kLightNumberIllegal = 7301,
   kLightAlreadyExists = 7302,
   kLightNotFound = 7303,

@@ -104,7 +104,7 @@ int CurrentId() {
 
 }  // namespace
 
-// ---- Shared helpers ----------------------------------------------------------------------
+// ---- shared helpers ----------------------------------------------------------------------
 
 BitmapState& State() {
   static BitmapState state;
@@ -195,7 +195,7 @@ void ReleaseBitmap(int bitmap) {
   s.list.Remove(bitmap);
 }
 
-// ---- Entry points ------------------------------------------------------------------------
+// ---- entry points ------------------------------------------------------------------------
 
 bool Constructor() {
   memoryblocks::SetBitmapConversionHooks(&GetBitmapData, &SetBitmapData);
@@ -238,7 +238,7 @@ void Register(ModuleHooks& hooks) {
   m.RefreshD3D = &RefreshD3D;
 }
 
-// ---- Commands ----------------------------------------------------------------------------
+// ---- commands ----------------------------------------------------------------------------
 
 }  // namespace zarvo::bitmaps
 

@@ -66,7 +66,7 @@ void CreateCamera(int id) {
   CameraRecord& r = *record;
   s.cameras[id] = std::move(record);
   s.working = &r;
-  ResetCamera(id, r);
+  ResetCameraRecord(id, r);
 }
 
 void DestroyCamera(int id) {
@@ -90,7 +90,7 @@ void SelectCamera(int id) {
 int CameraExists(int id) { return FindCamera(id) ? 1 : 0; }
 
 void ResetCamera(int id) {
-  if (CameraRecord* r = GetCameraRecord(id)) camera::ResetCamera(id, *r);
+  if (CameraRecord* r = GetCameraRecord(id)) ResetCameraRecord(id, *r);
 }
 
 int GetCurrentCamera() { return State().current; }
@@ -214,7 +214,7 @@ void ChaseWithCamera(int id, float x, float y, float z, float angle, float dista
   float diff = wanted - cur;
   if (diff < -180.0f) diff = wanted + 360.0f - cur;
   if (diff > 180.0f) diff = wanted - (cur + 360.0f);
-  r->angles.y = WrapAngle(cur + diff / 1.5f);
+  r->angles.y = WrapAngleWithinHundredTurns(cur + diff / 1.5f);
   r->position = n;
   Changed(*r);
 }

@@ -51,7 +51,7 @@ CameraRecord* CheckedCamera(int camera) {
 
 // ---- angles ----------------------------------------------------------------------------
 
-float WrapAngle(float angle) {
+float WrapAngleWithinHundredTurns(float angle) {
   float a = angle;
   for (int i = 0; i < 100; ++i) {
     if (a >= 0.0f && a < 360.0f) return a;
@@ -76,7 +76,7 @@ mathx::Vector3 AnglesToTarget(const mathx::Vector3& from, const mathx::Vector3& 
   const float yaw = IntoTurn(std::atan2(d.x, d.z));
   const mathx::Vector3 turned = mathx::TransformCoord(d, mathx::MatrixRotationY(-yaw));
   const float pitch = IntoTurn(-std::atan2(turned.y, turned.z));
-  return {WrapAngle(pitch * kRadToDeg), WrapAngle(yaw * kRadToDeg), 0.0f};
+  return {WrapAngleWithinHundredTurns(pitch * kRadToDeg), WrapAngleWithinHundredTurns(yaw * kRadToDeg), 0.0f};
 }
 
 mathx::Vector3 AnglesFromMatrix(const mathx::Matrix& m) {
@@ -149,7 +149,7 @@ void UpdateCameraView() {
   if (CameraRecord* r = State().working) UpdateCameraView(*r);
 }
 
-void ResetCamera(int camera, CameraRecord& r) {
+void ResetCameraRecord(int camera, CameraRecord& r) {
   CameraState& s = State();
   gfx::Viewport vp;
   if (camera == 0) {
@@ -203,7 +203,7 @@ bool GetCameraProjectionMatrix(mathx::Matrix* out, int camera) {
   return r != nullptr;
 }
 
-int GetCurrentCamera() { return State().current; }
+int CurrentCameraNumber() { return State().current; }
 int GetRenderCamera() { return State().renderIndex; }
 CameraRecord* GetRenderCameraRecord() {
   const int index = State().renderIndex;
@@ -546,7 +546,7 @@ void MakeCameraZero() {
   CameraRecord& r = *record;
   s.cameras[0] = std::move(record);
   s.working = &r;
-  ResetCamera(0, r);
+  ResetCameraRecord(0, r);
 }
 
 bool CameraMatrices(int camera, mathx::Matrix* view, mathx::Matrix* projection) {
@@ -594,7 +594,7 @@ void PassCoreData(CoreData* core, int) {
   // Camera 0 was made before the display sizes were known to this module.
   if (CameraRecord* zero = FindCamera(0)) {
     s.working = zero;
-    ResetCamera(0, *zero);
+    ResetCameraRecord(0, *zero);
   }
   if (core) core->currentCamera = s.current;
   LinkObjectStore();

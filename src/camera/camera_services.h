@@ -82,7 +82,7 @@ bool GetCameraViewMatrix(mathx::Matrix* out, int camera);
 bool GetCameraProjectionMatrix(mathx::Matrix* out, int camera);
 
 // The camera the commands without a camera number act on.
-int GetCurrentCamera();
+int CurrentCameraNumber();
 // SetCameraFieldOfView on the current camera.
 void SetCurrentCameraFieldOfView(float degrees);
 

@@ -60,10 +60,12 @@ CameraRecord* CheckedCamera(int camera);
 CameraRecord* FindCamera(int camera);
 
 // Algorithms shared by the commands and the passes.
-void ResetCamera(int camera, CameraRecord& record);
+void ResetCameraRecord(int camera, CameraRecord& record);
 void RebuildProjection(CameraRecord& record);
 void SetDeviceProjection(const CameraRecord& record);
-float WrapAngle(float angle);
+// Into 0..360 by at most a hundred turns of 360, else 0 (the camera commands have always done
+// it this way; the core's WrapAngle takes any angle).
+float WrapAngleWithinHundredTurns(float angle);
 mathx::Vector3 AnglesToTarget(const mathx::Vector3& from, const mathx::Vector3& to);
 mathx::Vector3 AnglesFromMatrix(const mathx::Matrix& m);
 void EnterMatrixMode(CameraRecord& record);

@@ -1,6 +1,8 @@
 // The camera module's entry points and frame hooks for the core's module table.
 #pragma once
 
+#include "zarvo/camera.h"
+
 namespace zarvo {
 struct ModuleHooks;
 }

@@ -1,7 +1,8 @@
-#include "core/core_commands.h"
-
+// The core's own commands: timer, random numbers, date and time texts, the command line,
+// degree trigonometry and angle helpers, and the waiting commands.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,22 +12,26 @@
 #include "core/core_state.h"
 #include "core/engine.h"
 #include "core/error_reports.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "zarvo/core.h"
 
 namespace zarvo::core {
-
 namespace {
+
 // The classic C library generator: programs that seed it get the same sequence everywhere.
 uint32_t g_randomState = 1;
 std::string g_commandLine;
-}  // namespace
 
-int RandomDraw() {
+int RandomDraw() {  // 0 to 32767
   g_randomState = g_randomState * 214013u + 2531011u;
   return static_cast<int>((g_randomState >> 16) & 0x7FFF);
 }
 
+constexpr float kDegreesToRadians = 0.0174532924f;  // pi / 180 in single precision
+constexpr float kRadiansToDegrees = 57.2957764f;    // 180 / pi in single precision
+constexpr float kMoveDegreesToRadians = 0.017453292f;
+
+}  // namespace
 }  // namespace zarvo::core
 
 namespace zarvo {

@@ -7,8 +7,8 @@
 
 #include "core/core_state.h"
 #include "core/error_reports.h"
-#include "platform/system/call_stack.h"
-#include "platform/time/clock.h"
+#include "platform/sys/call_stack.h"
+#include "platform/timing/clock.h"
 #include "platform/window/video_start.h"
 #include "platform/window/window.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/error_reports.h"
 #include "core/error_texts.h"
-#include "platform/system/call_stack.h"
+#include "platform/sys/call_stack.h"
 #include "platform/window/window.h"
 
 namespace zarvo {
@@ -45,7 +45,8 @@ bool PrintErrors() {
 // Codes that mean a named file could not be found or read.
 bool IsFileError(int code) {
   switch (code) {
-    case 105: case 506: case 1003: case 3002: case 3502: case 7003: case 7018:
+    case kFileNotFound: case kImageNotLoaded: case kBitmapNotLoaded: case kSoundNotLoaded: case kMusicNotPlayable:
+    case kMeshNotFound: case kModelNotLoaded:
       return true;
     default:
       return false;

@@ -16,7 +16,7 @@ struct ErrorRecord {
   int32_t code = 0;  // last runtime error code, 0 for none
 };
 
-// Stores the record every module reports into (each module's SetErrorHandler calls this).
+// Stores the record every module reports into (every module's entry points to this one setter).
 void SetErrorHandler(ErrorRecord* record);
 ErrorRecord* GetErrorRecord();
 

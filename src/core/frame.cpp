@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/core_state.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "zarvo/core.h"
 
 namespace zarvo::core {

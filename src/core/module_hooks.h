@@ -23,7 +23,7 @@ enum class ModuleId : int {
   Files,
   MemoryBlocks,
   Bitmaps,
-  // The 3D modules: their places in the start-up order are kept for them; absent until built.
+  // The 3D modules.
   Cameras,
   Lights,
   Terrain,

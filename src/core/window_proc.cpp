@@ -6,7 +6,7 @@
 
 #include "core/core_state.h"
 #include "core/engine.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "platform/window/window.h"
 #include "zarvo/core.h"
 

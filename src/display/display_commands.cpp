@@ -12,7 +12,7 @@
 #include "core/module_hooks.h"
 #include "display/display_state.h"
 #include "display/module.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "platform/window/window.h"
 #include "zarvo/display.h"
 

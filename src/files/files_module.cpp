@@ -5,7 +5,7 @@
 #include "core/module_hooks.h"
 #include "files/files_state.h"
 #include "files/module.h"
-#include "platform/system/process.h"
+#include "platform/sys/process.h"
 
 namespace zarvo::files {
 

@@ -10,8 +10,8 @@
 
 #include "files/module.h"
 #include "memoryblocks/module.h"
-#include "platform/system/filemap.h"
-#include "platform/system/files.h"
+#include "platform/sys/filemap.h"
+#include "platform/sys/files.h"
 
 namespace zarvo {
 struct CoreData;

@@ -51,13 +51,13 @@ int FileExists(const char* givenFile) {
 
 int PathExists(const char* givenPath) {
   const std::string path = Text(givenPath);
-  return sys::PathExists(path) ? 1 : 0;
+  return sys::IsExistingPath(path) ? 1 : 0;
 }
 
 int FileSize(const char* givenFile) {
   const std::string file = Text(givenFile);
   const auto name = ResolveName(file);
-  const int64_t size = name ? sys::FileSize(*name) : -1;
+  const int64_t size = name ? sys::RegularFileSize(*name) : -1;
   if (size < 0) return 0;
   return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
 }
@@ -69,7 +69,7 @@ void MakeFile(const char* givenFile) {
 
 void DeleteFile(const char* givenFile) {
   const std::string file = Text(givenFile);
-  if (!file.empty()) sys::DeleteFile(file);
+  if (!file.empty()) sys::UnlinkFile(file);
 }
 
 void CopyFile(const char* givenSource, const char* givenDestination) {

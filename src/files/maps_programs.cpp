@@ -7,7 +7,7 @@
 #include "common/returned_text.h"
 #include "core/coredata.h"
 #include "files/files_state.h"
-#include "platform/system/process.h"
+#include "platform/sys/process.h"
 #include "zarvo/files.h"
 
 namespace zarvo::files {
@@ -91,7 +91,7 @@ void ExecuteFile(const char* givenFile, const char* givenParameters, const char*
   if (file.empty()) return;
   // Programs run directly; anything else goes to the desktop's open action. A bare name that
   // is no file here is taken to be a program on the search path.
-  const bool local = HasSlash(file) || sys::PathExists(file);
+  const bool local = HasSlash(file) || sys::IsExistingPath(file);
   const std::string path = local && !HasSlash(file) ? "./" + file : file;
   int pid = 0;
   if (!local || sys::IsExecutableFile(path)) {

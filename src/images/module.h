@@ -8,6 +8,7 @@
 #include "core/module.h"
 #include "images/image_lookups.h"
 #include "memoryblocks/conversion_hooks.h"
+#include "zarvo/images.h"
 
 namespace zarvo {
 struct CoreData;

@@ -4,8 +4,8 @@
 
 #include "input/module.h"
 #include "common/returned_text.h"
-#include "platform/system/clipboard.h"
-#include "platform/system/registry.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/registry.h"
 #include "zarvo/input.h"
 
 namespace zarvo::input {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/coredata.h"
-#include "platform/input/devices.h"
+#include "platform/inputdev/devices.h"
 
 
 namespace zarvo::input {

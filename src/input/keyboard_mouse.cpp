@@ -5,7 +5,7 @@
 #include "input/module.h"
 #include "common/returned_text.h"
 #include "input/input_state.h"
-#include "platform/input/devices.h"
+#include "platform/inputdev/devices.h"
 #include "zarvo/input.h"
 
 namespace zarvo::input {

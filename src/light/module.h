@@ -1,6 +1,8 @@
 // The light module's entry points for the core's module table.
 #pragma once
 
+#include "zarvo/light.h"
+
 namespace zarvo {
 struct ModuleHooks;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/module.h"
+#include "zarvo/maths.h"
 
 namespace zarvo {
 struct CoreData;

@@ -344,7 +344,7 @@ void ProjectVector3(int result, int source, int projection, int view, int world)
 
 namespace zarvo::maths {
 
-// ---- Services ---------------------------------------------------------------------------
+// ---- services ---------------------------------------------------------------------------
 
 int VectorExists(int id) { return State().store.Exists(id) ? 1 : 0; }
 void GetVector2(mathx::Vector2* out, int id) { Get<2>("GetVector2", out, id); }

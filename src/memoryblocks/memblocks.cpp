@@ -172,7 +172,7 @@ bool ReadPixelBlock(int block, uint32_t& width, uint32_t& height, uint32_t& dept
 
 }  // namespace
 
-// --- Conversion hooks ---------------------------------------------------------------------
+// ---- conversion hooks -----------------------------------------------------------------------
 
 void SetImageConversionHooks(GetPixelsHook get, SetPixelsHook set) {
   Hooks().GetImageData = get;
@@ -192,7 +192,7 @@ void SetMeshConversionHooks(GetMeshHook get, SetMeshHook set) {
 }
 const ConversionHooks& GetConversionHooks() { return Hooks(); }
 
-// --- Module entry points ------------------------------------------------------------------
+// ---- module entry points --------------------------------------------------------------------
 
 bool Constructor() {
   S().table.Clear();
@@ -213,7 +213,7 @@ void Register(ModuleHooks& hooks) {
   m.RefreshD3D = &RefreshD3D;
 }
 
-// --- Commands -----------------------------------------------------------------------------
+// ---- commands -------------------------------------------------------------------------------
 
 }  // namespace zarvo::memoryblocks
 
@@ -427,7 +427,7 @@ void ChangeMeshFromMemoryBlock(int mesh, int block) { MakeMeshFromMemoryBlock(me
 
 namespace zarvo::memoryblocks {
 
-// --- Quiet interface ----------------------------------------------------------------------
+// ---- quiet interface ------------------------------------------------------------------------
 
 uint8_t* MakeBlockReturnPointer(int block, int size) {
   if (InRange(block)) S().table.Free(block);

@@ -94,7 +94,7 @@ std::unique_ptr<media::Graph> OpenGraph(const char* file) {
 
 }  // namespace
 
-// --- Module entry points -------------------------------------------------------------------
+// ---- module entry points --------------------------------------------------------------------
 
 bool Constructor() { return true; }
 
@@ -151,7 +151,7 @@ void Register(ModuleHooks& hooks) {
   hooks.MusicUpdate = &Update;
 }
 
-// --- Commands ------------------------------------------------------------------------------
+// ---- commands -------------------------------------------------------------------------------
 
 }  // namespace zarvo::music
 

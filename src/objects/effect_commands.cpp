@@ -20,7 +20,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
 #include "platform/gfx/texfile/texture_file.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "zarvo/objects.h"
 
 namespace zarvo::objects {
@@ -118,7 +118,7 @@ bool ReadFile(const std::string& path, std::string* contents) {
   return true;
 }
 
-bool FileExists(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
@@ -200,7 +200,7 @@ void SetEffectModelLoader(EffectModelLoader loader) { Effects().modelLoader = lo
 std::string FindBuiltInEffect(const char* file) {
   if (!file || !*file) return {};
   const std::string resolved = MediaPath(file);
-  if (FileExists(resolved)) return resolved;
+  if (IsRegularFile(resolved)) return resolved;
   std::vector<std::string> folders;
   if (const CoreData* core = State().core; core && !core->programFolder.empty()) {
     folders.push_back(core->programFolder + "/effects");
@@ -213,7 +213,7 @@ std::string FindBuiltInEffect(const char* file) {
   folders.push_back(ZARVO_EFFECTS_SOURCE_DIR);
 #endif
   for (const std::string& folder : folders)
-    if (FileExists(folder + "/" + file)) return folder + "/" + file;
+    if (IsRegularFile(folder + "/" + file)) return folder + "/" + file;
   return {};
 }
 
@@ -237,7 +237,7 @@ bool cSpecialEffect::Load(const char* file, bool loadTextures, int optionValue, 
   }
   // The name as a media file, then the engine's own effect folders.
   std::string path = MediaPath(file);
-  if (!FileExists(path)) path = FindBuiltInEffect(file);
+  if (!IsRegularFile(path)) path = FindBuiltInEffect(file);
   std::string text;
   if (path.empty() || !ReadFile(path, &text)) {
     fx.lastErrors = "cannot open the effect file \"" + fileName + "\"";
@@ -270,7 +270,7 @@ bool cSpecialEffect::Load(const char* file, bool loadTextures, int optionValue, 
     const effects::Parameter& p = effect_->Description().parameters[size_t(slots_[int(EffectSlot::XFile)])];
     if (!p.stringValue.empty()) {
       auto mesh = std::make_unique<MeshRecord>();
-      const std::string model = FileExists(folder + "/" + p.stringValue) ? folder + "/" + p.stringValue : p.stringValue;
+      const std::string model = IsRegularFile(folder + "/" + p.stringValue) ? folder + "/" + p.stringValue : p.stringValue;
       if (fx.modelLoader(model.c_str(), mesh.get())) ownMesh = std::move(mesh);
     }
   }
@@ -324,8 +324,8 @@ bool cSpecialEffect::LoadEffectTexture(size_t number, TextureKind kind, const st
                                        const std::string& folder, uint32_t width, uint32_t height, uint32_t depth) {
   // Beside the effect file first, then as a media file.
   const std::string beside = folder.empty() ? name : folder + "/" + name;
-  const std::string path = FileExists(beside) ? beside : MediaPath(name.c_str());
-  if (!FileExists(path)) return false;
+  const std::string path = IsRegularFile(beside) ? beside : MediaPath(name.c_str());
+  if (!IsRegularFile(path)) return false;
   gfx::Device* d = Device();
   switch (kind) {
     case TextureKind::Plain:
@@ -371,6 +371,7 @@ void cSpecialEffect::ApplyEffectMesh(MeshRecord& mesh) {
 
 void cSpecialEffect::PrepareMesh(MeshRecord& mesh) {
   if (useMeshFormat) return;
+  EnsureSkinned(mesh);
   uint32_t fvf = gfx::D3DFVF_XYZ;
   if (addNormals || (mesh.fvf & gfx::D3DFVF_NORMAL)) fvf |= gfx::D3DFVF_NORMAL;
   if (addDiffuse || (mesh.fvf & gfx::D3DFVF_DIFFUSE)) fvf |= gfx::D3DFVF_DIFFUSE;
@@ -522,6 +523,7 @@ bool SetMeshEffectFromFile(MeshRecord& mesh, const char* file) {
 }
 
 bool ConvertMeshFormat(MeshRecord& mesh, uint32_t fvf) {
+  EnsureSkinned(mesh);
   int from[48], to[48];
   VertexComponents(mesh.fvf, from);
   if (!VertexComponents(fvf, to)) return false;
@@ -704,7 +706,7 @@ void LoadEffect(const char* file, int effect, int loadTextures, int keepMeshForm
   EffectsState& fx = Effects();
   if (fx.table.count(effect)) return RaiseRuntimeError(kErrEffectExists);
   const std::string path = file ? objects::MediaPath(file) : std::string();
-  if (!objects::FileExists(path) && objects::FindBuiltInEffect(file).empty()) return RaiseRuntimeError(kErrFileMissing);
+  if (!objects::IsRegularFile(path) && objects::FindBuiltInEffect(file).empty()) return RaiseRuntimeError(kErrFileMissing);
   auto e = std::make_shared<cExternalEffect>();
   e->useMeshFormat = keepMeshFormat != 0;
   fx.lastErrors.clear();
@@ -783,7 +785,7 @@ void ApplyEffectFileToObject(int object, const char* file, int loadTextures) {
     });
   }
   if (!attached) {
-    if (created) objects::DeleteObject3D(object);
+    if (created) zarvo::DeleteObject3D(object);
     return RaiseRuntimeError(kErrEffectAttach);
   }
   RefreshObject(*o);

@@ -197,6 +197,7 @@ models::Scene SceneOfMesh(const MeshRecord& mesh) {
   models::Scene scene;
   models::Mesh m;
   m.name = "mesh";
+  EnsureSkinned(mesh);
   int t[48];
   VertexComponents(mesh.fvf, t);
   auto read = [&](int v, int column) {

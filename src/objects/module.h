@@ -11,6 +11,7 @@
 #include "objects/effect_objects.h"
 #include "objects/object_manager.h"
 #include "objects/object_records.h"
+#include "zarvo/objects.h"
 
 namespace zarvo {
 struct CoreData;
@@ -36,6 +37,7 @@ struct ObjectsState {
   int meshTableLength = 0;
   bool instancesAllowed = false;
   bool sharedBuffers = true;
+  bool deviceSkinning = true;  // skinned meshes use the device's vertex blending where they can
   CoreData* core = nullptr;
   ObjectManager manager;
   ModelCreatedFn modelCreated = nullptr;
@@ -60,8 +62,6 @@ FrameRecord* CheckFrame(ObjectRecord& object, int frame);
 ObjectRecord* AddObjectRecord(int id, std::unique_ptr<ObjectRecord> record);
 ObjectRecord* CreateObjectRecord(int id, const char* name);
 ObjectRecord* CreateObjectWithFrames(int id, const char* name, int frameCount);
-void DeleteObject3D(int id);
-void DeleteObjectRange(int first, int last);
 void RebuildObjectLists(ObjectRecord& object);
 void ResolveBones(ObjectRecord& object);
 void ComputeFrameMatrices(ObjectRecord& object);
@@ -78,8 +78,6 @@ bool FinaliseObject(int id, ObjectRecord& object, float sizeHint);
 std::unique_ptr<MeshRecord> CopyMesh(const MeshRecord& source);
 // Copies a frame, its child subtree and (withSiblings) the source's siblings.
 void CopyFrameTree(const FrameRecord& source, FrameRecord& into, bool withSiblings = true);
-void InstanceObject(int id, int sourceId);
-void CloneObject(int id, int sourceId, int shareAnimation);
 // Drops every reference to the texture (the image store calls this before freeing it).
 void ClearObjectsOfTextureRef(gfx::Texture* texture);
 void SetModelCreatedHook(ModelCreatedFn fn);
@@ -94,8 +92,12 @@ void DetachSharedTracks(ObjectRecord& dying);
 // The per-frame steps: advancing the current frame, then posing frames and skinning meshes.
 void AdvanceAnimation(ObjectRecord& object);
 void UpdatePose(ObjectRecord& object);
-// Bone skinning of one mesh from its bone frames' combined matrices (software).
+// Bone skinning of one mesh from its bone frames' combined matrices: by the device where the
+// mesh sits in the buffers for it, otherwise on the CPU.
 void SkinMesh(MeshRecord& mesh);
+// Brings vertexData up to the last pose of a mesh the device skins; every reader of a mesh's
+// vertices calls it first.
+void EnsureSkinned(const MeshRecord& mesh);
 // The bounds of every animation frame, into the first animation set's per-frame arrays (not
 // for animations longer than kMaxBoundsFrames).
 constexpr int kMaxBoundsFrames = 10000;

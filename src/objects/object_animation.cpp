@@ -241,14 +241,46 @@ Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t,
 
 }  // namespace
 
-void SkinMesh(MeshRecord& mesh) {
-  if (mesh.bones.empty() || mesh.hardwareSkinning || mesh.vertexCount <= 0) return;
+namespace {
+
+// The bones' matrices of the current pose: each bone's offset, then its frame's combined matrix.
+void PoseSkinMatrices(MeshRecord& mesh) {
+  mesh.skinMatrices.resize(mesh.bones.size());
+  for (size_t b = 0; b < mesh.bones.size(); ++b) {
+    const FrameRecord* frame = b < mesh.boneFrames.size() ? mesh.boneFrames[b] : nullptr;
+    mesh.skinMatrices[b] = frame ? mathx::MatrixMultiply(mesh.bones[b].offset, frame->combined) : mesh.bones[b].offset;
+  }
+}
+
+// Whether the device's blending gives what the CPU does: it turns normals by each matrix's
+// inverse transpose and does not divide by w, the CPU by the matrix itself after dividing. The
+// two agree for rotations with translations. Matrix keys mixed linearly between two rotations
+// shrink a little (a tenth of a percent in common models); rows within half a percent of unit
+// length leave the lit colour within one percent.
+bool RigidMatrices(const std::vector<Matrix>& matrices) {
+  constexpr float kAxisTolerance = 1e-2f, kProjectionTolerance = 1e-4f;
+  for (const Matrix& m : matrices) {
+    const auto& a = m.m;
+    if (std::fabs(a[0][3]) > kProjectionTolerance || std::fabs(a[1][3]) > kProjectionTolerance ||
+        std::fabs(a[2][3]) > kProjectionTolerance || std::fabs(a[3][3] - 1.0f) > kProjectionTolerance)
+      return false;
+    for (int i = 0; i < 3; ++i)
+      for (int j = i; j < 3; ++j) {
+        const float dot = a[i][0] * a[j][0] + a[i][1] * a[j][1] + a[i][2] * a[j][2];
+        if (std::fabs(dot - (i == j ? 1.0f : 0.0f)) > kAxisTolerance) return false;
+      }
+  }
+  return true;
+}
+
+// The CPU's skinning of vertexData from the rest pose, by skinMatrices.
+bool SkinVertices(MeshRecord& mesh) {
   int table[48];
   MeshVertexComponents(mesh, table);
   // Position and normal are three consecutive floats each, where the format places them.
   const bool hasPosition = table[3] >= 0 && table[5] == table[3] + 2;
   const bool hasNormal = table[10] >= 0 && table[12] == table[10] + 2;
-  if (!hasPosition) return;
+  if (!hasPosition) return false;
   if (mesh.savedVertexData.size() != mesh.vertexData.size()) mesh.savedVertexData = mesh.vertexData;
   // TransformCoord and TransformNormal written out here, in the same order of operations: this
   // loop runs for every weight of every vertex of every skinned object each frame.
@@ -268,12 +300,12 @@ void SkinMesh(MeshRecord& mesh) {
     }
   };
   const size_t stride = mesh.vertexSize, positionAt = size_t(table[3]) * 4, normalAt = size_t(table[10]) * 4;
-  if (mesh.savedVertexData.size() < size_t(mesh.vertexCount) * stride) return;
+  if (mesh.savedVertexData.size() < size_t(mesh.vertexCount) * stride) return false;
+  if (mesh.skinMatrices.size() != mesh.bones.size()) PoseSkinMatrices(mesh);
   std::vector<uint8_t> touched(size_t(mesh.vertexCount), 0);
   for (size_t b = 0; b < mesh.bones.size(); ++b) {
     const BoneRecord& bone = mesh.bones[b];
-    const FrameRecord* frame = b < mesh.boneFrames.size() ? mesh.boneFrames[b] : nullptr;
-    const Matrix m = frame ? mathx::MatrixMultiply(bone.offset, frame->combined) : bone.offset;
+    const Matrix& m = mesh.skinMatrices[b];
     const size_t n = std::min(bone.vertices.size(), bone.weights.size());
     for (size_t i = 0; i < n; ++i) {
       const int v = bone.vertices[i];
@@ -295,8 +327,38 @@ void SkinMesh(MeshRecord& mesh) {
       touched[size_t(v)] = 1;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void SkinMesh(MeshRecord& mesh) {
+  if (mesh.bones.empty() || mesh.hardwareSkinning || mesh.vertexCount <= 0) return;
+  PoseSkinMatrices(mesh);
+  if (mesh.buffer.ref && mesh.buffer.ref->vertexBlend) {
+    if (RigidMatrices(mesh.skinMatrices)) {
+      mesh.skinPending = 1;
+      return;
+    }
+    // From now on the CPU skins this mesh: placed again, in its own format. Its old place stays
+    // unused until the buffer goes.
+    mesh.cpuSkinningOnly = 1;
+    const bool separate = mesh.buffer.ref->vertexNode->separate;
+    mesh.buffer.ref.reset();
+    AddMeshToBuffers(mesh, separate);
+  }
+  mesh.skinPending = 0;
+  if (!SkinVertices(mesh)) return;
   mesh.verticesChanged = 1;
   RefreshMeshVertices(mesh);
+}
+
+void EnsureSkinned(const MeshRecord& mesh) {
+  if (!mesh.skinPending) return;
+  // The pose is a cache of the bones' state, brought up to date for whoever reads it.
+  auto& skinned = const_cast<MeshRecord&>(mesh);
+  skinned.skinPending = 0;
+  SkinVertices(skinned);
 }
 
 namespace {

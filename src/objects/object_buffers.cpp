@@ -2,6 +2,7 @@
 // into large default-pool buffers so that many small meshes draw from few buffers, and static
 // meshes are sent to the device once, not every frame.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "objects/module.h"
@@ -31,13 +32,13 @@ void ForEachPlacedMesh(Fn&& fn) {
   }
 }
 
-VertexBufferNode* FindOrMakeVertexNode(MeshRecord& mesh, bool separate) {
+VertexBufferNode* FindOrMakeVertexNode(MeshRecord& mesh, uint32_t fvf, uint32_t vertexSize, bool separate) {
   ObjectManager& m = State().manager;
   const bool points = mesh.primitiveType == gfx::D3DPT_POINTLIST;
   const uint32_t count = uint32_t(mesh.vertexCount);
   if (!separate)
     for (VertexBufferNode& node : m.vertexNodes)
-      if (!node.separate && node.fvf == mesh.fvf && node.points == points && node.capacity - node.used > count)
+      if (!node.separate && node.fvf == fvf && node.points == points && node.capacity - node.used > count)
         return &node;
   gfx::Device* device = Device();
   if (!device) return nullptr;
@@ -49,13 +50,12 @@ VertexBufferNode* FindOrMakeVertexNode(MeshRecord& mesh, bool separate) {
   const uint32_t usage = gfx::D3DUSAGE_WRITEONLY | (points ? gfx::D3DUSAGE_POINTS : 0u);
   while (capacity >= count && capacity > 0) {
     std::unique_ptr<gfx::VertexBuffer> buffer;
-    if (device->CreateVertexBuffer(capacity * mesh.vertexSize, usage, mesh.fvf, gfx::D3DPOOL_DEFAULT, &buffer) ==
-            gfx::D3D_OK &&
+    if (device->CreateVertexBuffer(capacity * vertexSize, usage, fvf, gfx::D3DPOOL_DEFAULT, &buffer) == gfx::D3D_OK &&
         buffer) {
       VertexBufferNode& node = m.vertexNodes.emplace_back();
       node.buffer = std::move(buffer);
-      node.fvf = mesh.fvf;
-      node.vertexSize = mesh.vertexSize;
+      node.fvf = fvf;
+      node.vertexSize = vertexSize;
       node.capacity = capacity;
       node.points = points;
       node.separate = separate;
@@ -91,13 +91,104 @@ IndexBufferNode* FindOrMakeIndexNode(MeshRecord& mesh, bool separate) {
   return nullptr;
 }
 
-void CopyVertices(VertexBufferNode& node, uint32_t offset, const MeshRecord& mesh, uint32_t first, uint32_t count) {
+void CopyVertices(VertexBufferNode& node, uint32_t offset, const uint8_t* vertices, uint32_t vertexSize,
+                  uint32_t first, uint32_t count) {
   if (count == 0) return;
   void* data = nullptr;
-  const uint32_t bytes = count * mesh.vertexSize;
-  if (node.buffer->Lock((offset + first) * mesh.vertexSize, bytes, &data, 0) != gfx::D3D_OK || !data) return;
-  std::memcpy(data, mesh.vertexData.data() + size_t(first) * mesh.vertexSize, bytes);
+  const uint32_t bytes = count * vertexSize;
+  if (node.buffer->Lock((offset + first) * vertexSize, bytes, &data, 0) != gfx::D3D_OK || !data) return;
+  std::memcpy(data, vertices + size_t(first) * vertexSize, bytes);
   node.buffer->Unlock();
+}
+
+// A skinned mesh as the device's indexed vertex blending takes it: the rest pose, then per vertex
+// up to three weights and four bone indices (D3DFVF_XYZBn | D3DFVF_LASTBETA_UBYTE4) after the
+// position. The palette holds the bones, then the unskinned place (weight 1 for vertices no bone
+// moves, which keep their rest position as on the CPU), then a zero matrix that takes the rest
+// of 1 when a vertex's weights do not add up to it, so that every vertex comes out as the CPU's
+// sum of its weighted bones. False when the device cannot do that for this mesh (more than four
+// bones on a vertex, weights that need a fifth matrix, too many bones for the palette).
+struct BlendVertices {
+  std::vector<uint8_t> data;
+  uint32_t fvf = 0, vertexSize = 0, vertexBlend = 0;
+};
+
+bool MakeBlendVertices(const MeshRecord& mesh, BlendVertices* out) {
+  constexpr uint32_t kPositionBits = gfx::D3DFVF_POSITION_MASK | gfx::D3DFVF_LASTBETA_UBYTE4 | gfx::D3DFVF_LASTBETA_D3DCOLOR;
+  if (!State().deviceSkinning || mesh.bones.empty() || mesh.hardwareSkinning || mesh.cpuSkinningOnly || mesh.effect ||
+      mesh.usesEffectFile || !mesh.vertexAnimation.frames.empty() || (mesh.fvf & kPositionBits) != gfx::D3DFVF_XYZ ||
+      mesh.vertexCount <= 0 || mesh.vertexSize < 12)
+    return false;
+  gfx::Device* device = Device();
+  if (!device) return false;
+  gfx::DeviceCaps caps;
+  device->GetDeviceCaps(&caps);
+  const size_t bones = mesh.bones.size();
+  if (caps.MaxVertexBlendMatrices < 4 || bones + 2 > size_t(caps.MaxVertexBlendMatrixIndex) + 1) return false;
+  const std::vector<uint8_t>& rest =
+      mesh.savedVertexData.size() == mesh.vertexData.size() ? mesh.savedVertexData : mesh.vertexData;
+  const size_t count = size_t(mesh.vertexCount), stride = mesh.vertexSize;
+  if (rest.size() < count * stride) return false;
+
+  struct Influences {
+    uint8_t n = 0;
+    uint8_t bone[4] = {};
+    float weight[4] = {};
+  };
+  std::vector<Influences> influences(count);
+  for (size_t b = 0; b < bones; ++b) {
+    const BoneRecord& bone = mesh.bones[b];
+    const size_t n = std::min(bone.vertices.size(), bone.weights.size());
+    for (size_t i = 0; i < n; ++i) {
+      const int v = bone.vertices[i];
+      if (v < 0 || size_t(v) >= count) continue;
+      Influences& in = influences[size_t(v)];
+      if (in.n == 4) return false;
+      in.bone[in.n] = uint8_t(b);
+      in.weight[in.n++] = bone.weights[i];
+    }
+  }
+  // Weights that add up to 1 leave the last bone's weight implied; others name the zero matrix
+  // last. The explicit weights a vertex needs decide the format (at most three).
+  constexpr float kWholeTolerance = 1e-4f;
+  auto whole = [&](const Influences& in) {
+    float sum = 0.0f;
+    for (int k = 0; k < in.n; ++k) sum += in.weight[k];
+    return std::fabs(sum - 1.0f) <= kWholeTolerance;
+  };
+  uint32_t weights = 0;
+  for (const Influences& in : influences) {
+    const uint32_t needed = in.n == 0 ? 0 : whole(in) ? in.n - 1u : in.n;
+    if (needed > 3) return false;
+    weights = std::max(weights, needed);
+  }
+  const uint8_t unskinned = uint8_t(bones), zero = uint8_t(bones + 1);
+  out->vertexSize = uint32_t(stride + 4 * weights + 4);
+  if (out->vertexSize > 255) return false;
+  out->fvf = (mesh.fvf & ~kPositionBits) | (gfx::D3DFVF_XYZB1 + 2 * weights) | gfx::D3DFVF_LASTBETA_UBYTE4;
+  out->vertexBlend = weights == 0 ? uint32_t(gfx::D3DVBF_0WEIGHTS) : weights;
+  out->data.assign(count * out->vertexSize, 0);
+  for (size_t v = 0; v < count; ++v) {
+    const uint8_t* from = rest.data() + v * stride;
+    uint8_t* to = out->data.data() + v * out->vertexSize;
+    std::memcpy(to, from, 12);
+    std::memcpy(to + 16 + 4 * weights, from + 12, stride - 12);
+    const Influences& in = influences[v];
+    float w[3] = {0, 0, 0};
+    uint8_t index[4] = {0, 0, 0, 0};
+    if (in.n == 0) {
+      index[weights] = unskinned;
+    } else if (whole(in)) {
+      for (int k = 0; k + 1 < in.n; ++k) w[k] = in.weight[k], index[k] = in.bone[k];
+      index[weights] = in.bone[in.n - 1];
+    } else {
+      for (int k = 0; k < in.n; ++k) w[k] = in.weight[k], index[k] = in.bone[k];
+      index[weights] = zero;
+    }
+    std::memcpy(to + 12, w, 4 * weights);
+    std::memcpy(to + 12 + 4 * weights, index, 4);
+  }
+  return true;
 }
 
 }  // namespace
@@ -106,7 +197,14 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
   if (mesh.buffer.ref) return true;
   if (mesh.vertexCount <= 0 || mesh.vertexSize == 0 || mesh.vertexData.size() < size_t(mesh.vertexCount) * mesh.vertexSize)
     return false;
-  VertexBufferNode* vertices = FindOrMakeVertexNode(mesh, separate);
+  BlendVertices blend;
+  const bool blended = MakeBlendVertices(mesh, &blend);
+  if (!blended) {
+    EnsureSkinned(mesh);  // the CPU's pose goes to the buffer
+    blend.fvf = mesh.fvf;
+    blend.vertexSize = mesh.vertexSize;
+  }
+  VertexBufferNode* vertices = FindOrMakeVertexNode(mesh, blend.fvf, blend.vertexSize, separate);
   if (!vertices) return false;
   IndexBufferNode* indices = nullptr;
   if (!mesh.indexData.empty()) {
@@ -123,8 +221,11 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
   ref->indexCount = indices ? uint32_t(mesh.indexData.size()) : 0;
   ref->drawVertexCount = uint32_t(std::max(mesh.drawVertexCount, 0));
   ref->drawPrimitiveCount = uint32_t(std::max(mesh.drawPrimitiveCount, 0));
-  ref->vertexSize = mesh.vertexSize;
-  CopyVertices(*vertices, ref->vertexOffset, mesh, 0, ref->vertexCount);
+  ref->vertexSize = blend.vertexSize;
+  ref->fvf = blend.fvf;
+  ref->vertexBlend = blend.vertexBlend;
+  CopyVertices(*vertices, ref->vertexOffset, blended ? blend.data.data() : mesh.vertexData.data(), blend.vertexSize, 0,
+               ref->vertexCount);
   if (indices) {
     void* data = nullptr;
     if (indices->buffer->Lock(ref->indexOffset * 2, ref->indexCount * 2, &data, 0) == gfx::D3D_OK && data) {
@@ -172,8 +273,10 @@ void RemoveMeshFromBuffers(MeshRecord& mesh) {
 
 void RefreshMeshVertices(MeshRecord& mesh) {
   if (!mesh.buffer.ref) return;
-  CopyVertices(*mesh.buffer.ref->vertexNode, mesh.buffer.ref->vertexOffset, mesh, 0,
-               std::min<uint32_t>(mesh.buffer.ref->vertexCount, uint32_t(std::max(mesh.vertexCount, 0))));
+  // The device skins from the rest pose it was given; vertexData holds a pose only.
+  if (!mesh.buffer.ref->vertexBlend)
+    CopyVertices(*mesh.buffer.ref->vertexNode, mesh.buffer.ref->vertexOffset, mesh.vertexData.data(), mesh.vertexSize, 0,
+                 std::min<uint32_t>(mesh.buffer.ref->vertexCount, uint32_t(std::max(mesh.vertexCount, 0))));
   mesh.verticesChanged = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <strings.h>
 
+#include "objects/module.h"
 #include "platform/gfx/device.h"
 
 namespace zarvo::objects {
@@ -180,6 +181,7 @@ void Writer::Group(const MaterialGroup& group) {
 
 void Writer::Mesh(const MeshRecord* m) {
   if (!m) return Terminator();
+  EnsureSkinned(*m);
   const bool rest = options_.restPose && (!m->bones.empty() || !m->vertexAnimation.frames.empty()) &&
                     m->savedVertexData.size() == m->vertexData.size();
   const std::vector<uint8_t>& vertices = rest ? m->savedVertexData : m->vertexData;

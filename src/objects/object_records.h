@@ -149,6 +149,8 @@ struct BufferReference {
   uint32_t vertexCount = 0, indexCount = 0;
   uint32_t drawVertexCount = 0, drawPrimitiveCount = 0;
   uint32_t vertexSize = 0;
+  uint32_t fvf = 0;          // the vertices' format in the buffer
+  uint32_t vertexBlend = 0;  // skinned by the device: the D3DRS_VERTEXBLEND the vertices need
 };
 
 // A mesh's place in the buffers belongs to that mesh alone: copying a mesh copies no place.
@@ -229,6 +231,13 @@ struct MeshRecord {
   uint8_t noFrameMatrix = 0;
   VertexAnimationFrames vertexAnimation;
   uint8_t hardwareSkinning = 0;  // bones are applied by a shader, not by the CPU
+  // Skinned by the device's vertex blending (see BufferReference::vertexBlend): skinMatrices are
+  // the bones' matrices of the last pose, and vertexData follows that pose only once something
+  // reads it (EnsureSkinned) while skinPending is set. cpuSkinningOnly: the device would not
+  // give the same mesh (bones that scale or shear).
+  std::vector<Matrix> skinMatrices;
+  uint8_t skinPending = 0;
+  uint8_t cpuSkinningOnly = 0;
   CollisionShape bounds;
   int32_t userValue = 0;
 };

@@ -35,7 +35,7 @@ uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 // camera (the core's field follows CreateCamera, which does not select the new camera).
 int CurrentCamera() {
   const int camera = camera::GetRenderCamera();
-  return camera >= 0 ? camera : camera::GetCurrentCamera();
+  return camera >= 0 ? camera : camera::CurrentCameraNumber();
 }
 
 bool SeenByCamera(const ObjectRecord& object) {
@@ -412,9 +412,9 @@ void DrawMesh(const MeshRecord& mesh) {
     c.indices = ref.indexNode->buffer.get();
     d->SetIndices(c.indices);
   }
-  if (c.fvf != mesh.fvf) {
-    c.fvf = mesh.fvf;
-    d->SetFVF(mesh.fvf);
+  if (c.fvf != ref.fvf) {
+    c.fvf = ref.fvf;
+    d->SetFVF(ref.fvf);
   }
   const bool points = mesh.primitiveType == gfx::D3DPT_POINTLIST;
   if (points) {
@@ -448,6 +448,32 @@ const MeshRecord* LodMesh(const FrameRecord& frame, int level) {
     if (frame.lodMesh1) return frame.lodMesh1.get();
   }
   return frame.mesh.get();
+}
+
+// A mesh the device skins: the palette its blend vertices index (see MakeBlendVertices) is the
+// bones' matrices of the pose, the unskinned place and a zero matrix, each followed by the world
+// matrix the mesh would be drawn with; blending is off again for whatever is drawn next.
+void DrawBlendedMesh(gfx::Device& d, const MeshRecord& mesh) {
+  gfx::Matrix base;
+  d.GetTransform(gfx::D3DTS_WORLD, &base);
+  const Matrix world = FromGfx(base);
+  const size_t bones = mesh.bones.size();
+  // A mesh never posed (skinMatrices empty) shows its rest pose, as unskinned vertices do.
+  const bool posed = mesh.skinMatrices.size() == bones;
+  for (size_t b = 0; b < bones; ++b) {
+    const gfx::Matrix g = ToGfx(posed ? mathx::MatrixMultiply(mesh.skinMatrices[b], world) : world);
+    d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(b))), &g);
+  }
+  d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(bones))), &base);
+  gfx::Matrix zero;
+  std::memset(zero.m, 0, sizeof zero.m);
+  d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(bones + 1))), &zero);
+  d.SetRenderState(gfx::D3DRS_VERTEXBLEND, mesh.buffer.ref->vertexBlend);
+  d.SetRenderState(gfx::D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+  DrawMesh(mesh);
+  d.SetRenderState(gfx::D3DRS_VERTEXBLEND, gfx::D3DVBF_DISABLE);
+  d.SetRenderState(gfx::D3DRS_INDEXEDVERTEXBLENDENABLE, 0);
+  d.SetTransform(gfx::D3DTS_WORLD, &base);
 }
 
 // ---- objects --------------------------------------------------------------------------------
@@ -492,7 +518,10 @@ void DrawObject(ObjectRecord& object) {
       const gfx::Matrix g;
       d->SetTransform(gfx::D3DTS_WORLD, &g);
     }
-    DrawMesh(*mesh);
+    if (mesh->buffer.ref && mesh->buffer.ref->vertexBlend)
+      DrawBlendedMesh(*d, *mesh);
+    else
+      DrawMesh(*mesh);
     if (frames.showBounds || mesh->showBounds) {
       if (frame->boundBoxMesh) DrawMesh(*frame->boundBoxMesh);
       if (frame->boundSphereMesh) DrawMesh(*frame->boundSphereMesh);

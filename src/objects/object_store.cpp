@@ -177,6 +177,7 @@ void ResolveBones(ObjectRecord& object) {
 }
 
 std::unique_ptr<MeshRecord> CopyMesh(const MeshRecord& source) {
+  EnsureSkinned(source);
   auto mesh = std::make_unique<MeshRecord>(source);
   mesh->boneFrames.clear();
   mesh->boneMatrices.clear();
@@ -234,6 +235,10 @@ void ShareAnimation(ObjectRecord& copy, ObjectRecord& source) {
 }
 
 }  // namespace
+}  // namespace zarvo::objects
+
+namespace zarvo {
+using namespace objects;
 
 void InstanceObject(int id, int sourceId) {
   ObjectRecord* source = CheckObject(sourceId);
@@ -287,6 +292,10 @@ void CloneObject(int id, int sourceId, int shareAnimation) {
   object->updatePending = 1;
 }
 
+}  // namespace zarvo
+
+namespace zarvo::objects {
+
 // ---- deletion -------------------------------------------------------------------------------
 
 namespace {
@@ -323,6 +332,10 @@ void DeleteOne(int id) {
 }
 
 }  // namespace
+}  // namespace zarvo::objects
+
+namespace zarvo {
+using namespace objects;
 
 void DeleteObject3D(int id) {
   if (!FindObject(id)) return;
@@ -343,6 +356,10 @@ void DeleteObjectRange(int first, int last) {
   for (int id : ids) DeleteOne(id);
   RequestResort();
 }
+
+}  // namespace zarvo
+
+namespace zarvo::objects {
 
 // ---- matrices and bounds --------------------------------------------------------------------
 
@@ -386,6 +403,7 @@ void UpdateObjectMatrices(ObjectRecord& object) {
 }
 
 void ComputeMeshBounds(MeshRecord& mesh) {
+  EnsureSkinned(mesh);
   int table[48];
   VertexComponents(mesh.fvf, table);
   CollisionShape& b = mesh.bounds;

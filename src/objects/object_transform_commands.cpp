@@ -227,7 +227,7 @@ void CopyObjectRotation(int object, int source, int frame, int withPivot) {
 void CopyCameraRotation(int object) {
   ObjectRecord* o = CheckObjectOrInstance(object);
   if (!o) return;
-  const camera::CameraRecord* c = camera::GetCameraRecord(camera::GetCurrentCamera());
+  const camera::CameraRecord* c = camera::GetCameraRecord(camera::CurrentCameraNumber());
   if (!c) return;
   ObjectTransform& t = o->transform;
   Matrix inverse;

@@ -27,11 +27,7 @@ void MeshSetter(int id, Fn&& fn) {
 
 }  // namespace
 
-void DeleteObject3D(int object) { objects::DeleteObject3D(object); }
-void DeleteObjectRange(int first, int last) { objects::DeleteObjectRange(first, last); }
 int ObjectExists(int object) { return FindObject(object) ? 1 : 0; }
-void InstanceObject(int object, int source) { objects::InstanceObject(object, source); }
-void CloneObject(int object, int source, int shareAnimation) { objects::CloneObject(object, source, shareAnimation); }
 
 void HideObject(int object) {
   if (ObjectRecord* o = CheckObjectOrInstance(object)) o->visible = 0;

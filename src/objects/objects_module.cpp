@@ -32,6 +32,7 @@ void GetMeshData(int id, memoryblocks::MeshData* out, int take) {
   auto it = State().meshes.find(id);
   if (it == State().meshes.end() || !it->second) return RaiseRuntimeError(kErrMeshMissing);
   const MeshRecord& mesh = *it->second;
+  EnsureSkinned(mesh);
   const uint32_t size = mesh.vertexSize;
   const bool indexed = !mesh.indexData.empty();
   const uint32_t count = indexed ? uint32_t(mesh.indexData.size()) : uint32_t(std::max(mesh.vertexCount, 0));

@@ -67,6 +67,7 @@ void BuildVolume(const MeshRecord& mesh, const Matrix& world, const ShadowLight&
   int table[48];
   VertexComponents(mesh.fvf, table);
   if (table[3] < 0 || mesh.vertexSize == 0) return;
+  EnsureSkinned(mesh);
   const size_t vertices = size_t(std::max(mesh.vertexCount, 0));
   if (mesh.vertexData.size() < vertices * mesh.vertexSize) return;
   std::vector<Vector3> positions(vertices);
@@ -145,6 +146,7 @@ constexpr uint32_t kBoneVolumeFvf = gfx::D3DFVF_XYZ | gfx::D3DFVF_NORMAL | gfx::
 constexpr size_t kVolumePaletteSize = 40;
 
 std::unique_ptr<MeshRecord> BuildShadowMesh(const MeshRecord& mesh) {
+  EnsureSkinned(mesh);
   int table[48];
   VertexComponents(mesh.fvf, table);
   const size_t vertices = size_t(std::max(mesh.vertexCount, 0));

@@ -196,7 +196,7 @@ int FlagQuery(int id, Fn&& fn) {
 
 }  // namespace
 
-// --- Module entry points -------------------------------------------------------------------
+// ---- module entry points --------------------------------------------------------------------
 
 bool Constructor() {
   SoundState& s = S();
@@ -270,7 +270,7 @@ void Register(ModuleHooks& hooks) {
   hooks.UpdateSounds = &UpdateSounds;
 }
 
-// --- Commands ------------------------------------------------------------------------------
+// ---- commands -------------------------------------------------------------------------------
 
 }  // namespace zarvo::sound
 
@@ -584,7 +584,7 @@ audio::SoundDevice* Device() { return S().device.get(); }
 SoundEntry* FindSound(int sound) { return S().sounds.Find(sound); }
 std::string RecordingFile(int sound) { return TempRecordingPath(sound); }
 
-// --- Memory-block hooks --------------------------------------------------------------------
+// ---- memory-block hooks ---------------------------------------------------------------------
 
 void GetSoundData(int sound, memoryblocks::SoundData* out, int take) {
   if (!out) return;

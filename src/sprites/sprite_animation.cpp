@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/media_file.h"
 #include "images/image_lookups.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "sprites/module.h"
 #include "sprites/sprite_state.h"
 
@@ -25,7 +25,7 @@ void ShowImageFrame(SpriteEntry& e, int index) {
 
 }  // namespace
 
-void ShowFrame(SpriteEntry& e, int index) {
+void ShowSheetFrame(SpriteEntry& e, int index) {
   if (index < 0 || index >= e.frameCount) return;
   e.lastFrameShown = e.currentFrame;
   e.currentFrame = index;
@@ -82,7 +82,7 @@ void SetSpriteFrame(int sprite, int frame) {
   if (!e) return;
   if (static_cast<uint32_t>(index) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(kImageNumberIllegal);
   if (e->animated)
-    ShowFrame(*e, index);
+    ShowSheetFrame(*e, index);
   else
     ShowImageFrame(*e, index);
 }
@@ -106,7 +106,7 @@ void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
   e->now = now;
   if (now <= e->lastChangeTime + static_cast<uint32_t>(e->delay)) return;
   if (e->animated)
-    ShowFrame(*e, e->currentFrame);
+    ShowSheetFrame(*e, e->currentFrame);
   else
     ShowImageFrame(*e, e->currentFrame);  // a plain sprite steps through images first..last
   e->lastFrameShown = e->currentFrame;

@@ -107,6 +107,6 @@ void DrawQueue();
 void DrawSingle(const SpriteEntry& e);
 
 // Animation (sprite_animation.cpp): shows frame `index` (zero-based) of an animated sprite.
-void ShowFrame(SpriteEntry& e, int index);
+void ShowSheetFrame(SpriteEntry& e, int index);
 
 }  // namespace zarvo::sprites

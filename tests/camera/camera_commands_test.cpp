@@ -107,7 +107,7 @@ TEST_F(CameraTest, AimCameraAtGivesTheStatedAngles) {
 
 TEST_F(CameraTest, WrapAngleFollowsItsHundredIterations) {
   const std::pair<float, float> cases[] = {{-30, 330}, {725, 5}, {35999, 359}, {36001, 0}, {0, 0}, {360, 0}};
-  for (auto [in, out] : cases) EXPECT_FLOAT_EQ(camera::WrapAngle(in), out) << in;
+  for (auto [in, out] : cases) EXPECT_FLOAT_EQ(camera::WrapAngleWithinHundredTurns(in), out) << in;
 }
 
 TEST_F(CameraTest, CamerasArePassedInAscendingOrder) {

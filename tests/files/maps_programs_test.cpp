@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "files_fixture.h"
-#include "platform/system/filemap.h"
+#include "platform/sys/filemap.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "input/input_state.h"
 #include "input/module.h"
-#include "platform/input/devices.h"
+#include "platform/inputdev/devices.h"
 #include "support/engine_fixture.h"
 
 namespace zarvo::input {

@@ -1,5 +1,5 @@
 // The public key names carry the platform's published scan codes, which the keyboard layer uses.
-#include "platform/input/dinput_types.h"
+#include "platform/inputdev/dinput_types.h"
 #include "zarvo/keys.h"
 
 namespace zarvo {

@@ -193,7 +193,7 @@ TEST_F(MemblocksTest, DestructorFreesEveryBlock) {
   EXPECT_EQ(CodeOf([] { MakeMemoryBlock(1, 4); }), 0);
 }
 
-// --- Conversions through fake hooks ---------------------------------------------------------
+// ---- conversions through fake hooks ---------------------------------------------------------
 
 // A fake owning module: resources with ID 1..9 exist; counts takes and frees.
 struct FakeOwner {

@@ -190,6 +190,7 @@ TEST_F(AnimationTest, TwoBoneSkinningMovesPositionsAndNormalsOnly) {
     int t[48];
     objects::MeshVertexComponents(firstMesh(1), t);
     const MeshRecord& m = firstMesh(1);
+    objects::EnsureSkinned(m);  // the device skins what it draws; the vertices follow when read
     auto at = [&](int v, int column) {
       float f;
       std::memcpy(&f, m.vertexData.data() + size_t(v) * m.vertexSize + size_t(column) * 4, 4);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/media/media_samples.h"
-#include "platform/system/filemap.h"
+#include "platform/sys/filemap.h"
 #include "support/child_process.h"
 
 namespace zarvo {

@@ -11,7 +11,7 @@
 #include "core/coredata.h"
 #include "core/errors.h"
 #include "core/module_hooks.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "platform/window/window.h"
 
 namespace zarvo::test {

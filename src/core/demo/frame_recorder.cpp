@@ -7,7 +7,7 @@
 #include "display/module.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/texfile/image_file.h"
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "platform/window/window.h"
 
 namespace zarvo::demo {

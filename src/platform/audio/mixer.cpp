@@ -187,7 +187,7 @@ struct MixerCore {
   }
 };
 
-// --- StreamLink ----------------------------------------------------------------------------
+// ---- StreamLink -----------------------------------------------------------------------------
 
 StreamLink::StreamLink(std::shared_ptr<MixerCore> core, std::shared_ptr<StreamSource> source)
     : core_(std::move(core)), source_(std::move(source)) {
@@ -215,7 +215,7 @@ std::unique_ptr<StreamLink> AddStreamToCurrentOutput(std::shared_ptr<StreamSourc
   return std::make_unique<StreamLink>(std::move(core), std::move(source));
 }
 
-// --- SoundBuffer ---------------------------------------------------------------------------
+// ---- SoundBuffer ----------------------------------------------------------------------------
 
 SoundBuffer::SoundBuffer(std::shared_ptr<MixerCore> core, std::shared_ptr<Voice> voice)
     : core_(std::move(core)), voice_(std::move(voice)) {}
@@ -324,7 +324,7 @@ std::unique_ptr<SoundBuffer3D> SoundBuffer::Get3D() const {
   return std::make_unique<SoundBuffer3D>(core_, voice_);
 }
 
-// --- SoundBuffer3D -------------------------------------------------------------------------
+// ---- SoundBuffer3D --------------------------------------------------------------------------
 
 SoundBuffer3D::SoundBuffer3D(std::shared_ptr<MixerCore> core, std::shared_ptr<Voice> voice)
     : core_(std::move(core)), voice_(std::move(voice)) {}
@@ -386,7 +386,7 @@ HRESULT SoundBuffer3D::GetPosition(Vector3* position) const {
   return DS_OK;
 }
 
-// --- Listener3D ----------------------------------------------------------------------------
+// ---- Listener3D -----------------------------------------------------------------------------
 
 Listener3D::Listener3D(std::shared_ptr<MixerCore> core) : core_(std::move(core)) {}
 
@@ -456,7 +456,7 @@ HRESULT Listener3D::CommitDeferredSettings() {
   return DS_OK;
 }
 
-// --- SoundDevice ---------------------------------------------------------------------------
+// ---- SoundDevice ----------------------------------------------------------------------------
 
 SoundDevice::SoundDevice(std::shared_ptr<MixerCore> core) : core_(core), listener_(core) {}
 

@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "platform/effects/effect_file.h"
-
-namespace zarvo::gfx {
-class Device;
-class BaseTexture;
-class VertexShader;
-class PixelShader;
-}  // namespace zarvo::gfx
+#include "platform/gfx/resources.h"
 
 namespace zarvo::effects {
 

@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/gfx/device_failure.h"
@@ -47,6 +51,29 @@ std::string OfferedGlVersion(SDL_Window* window) {
 
 void NoteMissingGl(SDL_Window* window) {
   DeviceFailure() = "OpenGL 4.5 (compatibility profile) is needed; this system offers " + OfferedGlVersion(window);
+}
+
+// Mesa's software rasterisers bin each frame's triangles into memory allocated for that frame
+// and freed once it is drawn: tens of megabytes a frame for a crowd of models. glibc gives freed
+// memory at the top of its heap back to the system, so every frame faulted the same pages in
+// again, which cost more than drawing them. On such a renderer the process keeps what it frees
+// (its peak stays what it was), unless the user tuned the allocator already.
+void KeepFreedHeapForSoftwareRenderer() {
+#ifdef __GLIBC__
+  static bool kept = false;
+  if (kept) return;
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer || !(std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                     std::strstr(renderer, "Software Rasterizer")))
+    return;
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, "malloc")) return;
+  kept = true;
+  // Fixed values turn glibc's own adjustment off, so the mmap threshold is set to the largest
+  // value that adjustment would reach.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 }  // namespace
@@ -223,6 +250,7 @@ HRESULT Device::CreateImplicitSurfaces() {
 bool Device::CreateGlObjects() {
   while (glGetError() != GL_NO_ERROR) {
   }
+  KeepFreedHeapForSoftwareRenderer();
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -234,6 +262,7 @@ bool Device::CreateGlObjects() {
   glCreateFramebuffers(1, &blitFbo_);
   glCreateFramebuffers(1, &frontFbo_);
   glCreateVertexArrays(1, &vao_);
+  ForgetVertexBuffers();
   glBindVertexArray(vao_);
 
   const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
@@ -257,6 +286,13 @@ bool Device::CreateGlObjects() {
   if (!uniformRingPtr_) return false;
   uniformRingSize_ = kUniformRingBytes;
   NoteRingBytes();
+  // The blending programs' palette takes seven vec4 uniforms a matrix, after the object's rows.
+  GLint vectors = 0, locations = 0;
+  glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
+  glGetIntegerv(GL_MAX_UNIFORM_LOCATIONS, &locations);
+  const int palette = (std::min(vectors, locations) - kBlendMatricesLocation) / kBlendRowsPerMatrix;
+  caps_.MaxVertexBlendMatrixIndex = uint32_t(std::clamp(palette - 1, 0, int(caps_.MaxVertexBlendMatrixIndex)));
+  if (palette < int(caps_.MaxVertexBlendMatrices)) caps_.MaxVertexBlendMatrices = 0;
   GLint alignment = 256;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
   uniformAlignment_ = size_t(std::max(alignment, 16));
@@ -307,8 +343,7 @@ void Device::DestroyGlObjects() {
   vertexRingPtr_ = indexRingPtr_ = nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Loss and reset
+// ---- loss and reset -------------------------------------------------------------------------
 
 void Device::UpdateLoss() {
   bool cause = simulatedLoss_;
@@ -388,8 +423,7 @@ HRESULT Device::GetCreationBehaviorFlags(uint32_t* flags) const {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Scenes, render targets, viewport, clearing
+// ---- scenes, render targets, viewport, clearing ---------------------------------------------
 
 HRESULT Device::BeginScene() {
   if (inScene_) return D3DERR_INVALIDCALL;
@@ -612,8 +646,7 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
   dirty_ |= kDirtyRaster | kDirtyBlend | kDirtyDepth | kDirtyStencil;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Bookkeeping
+// ---- bookkeeping ----------------------------------------------------------------------------
 
 void Device::Untrack(Resource* resource) { resources_.erase(resource); }
 

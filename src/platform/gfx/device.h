@@ -327,6 +327,14 @@ class Device {
   void ApplyTextures();
   void ApplyProgram();
   void ApplyObjectUniforms();
+  // A material whose specular light is black or has no power: lighting adds no specular colour.
+  static bool NoSpecularLight(const Material& m) {
+    return m.Power <= 0.0f || (m.Specular.r == 0.0f && m.Specular.g == 0.0f && m.Specular.b == 0.0f);
+  }
+  // Binds a buffer to a stream of the vertex array unless it is bound there already.
+  void BindVertexBuffer(uint32_t stream, uint32_t buffer, size_t offset, uint32_t stride);
+  void ForgetVertexBuffers();
+  void ApplyBlendUniforms();
   void SetObjectProgram(uint32_t program);
   void ApplyUniforms();
 
@@ -345,6 +353,8 @@ class Device {
     uint32_t streamMask = 0;  // streams the elements read
     bool pretransformed = false, hasNormal = false, hasPointSize = false, hasDiffuse = false,
          hasSpecular = false;
+    uint8_t blendWeights = 0;  // blend weights in the vertex
+    bool hasBlendIndices = false, blendIndicesColour = false;  // the indices as a D3DCOLOR
     uint8_t texCount = 0;
     uint8_t texSize[8] = {};
   };
@@ -441,6 +451,10 @@ class Device {
   std::array<std::array<uint32_t, kSamplerStateCount>, kMaxSamplers> samplerStates_{};
   std::array<BaseTexture*, kMaxSamplers> textures_{};
   std::array<Matrix, DeviceStateSet::kTransformCount> transforms_{};
+  uint32_t worldMatricesSet_ = 1;  // world matrices up to the highest one set
+  uint8_t objectBlend_ = 0;        // matrices the program in use blends (0: the world matrix alone)
+  uint8_t objectBlendLastIndex_ = 0;  // the last index of its palette
+  std::vector<float> blendRows_;   // the palette's rows, kept between draws
   Material material_;
   std::array<std::array<float, 4>, kMaxClipPlanes> clipPlanes_{};
   bool pointsDraw_ = false;  // the draw being sent is a point list (point sprites apply)
@@ -549,6 +563,12 @@ class Device {
   uint32_t objectProgram_ = 0;  // the generated vertex program that takes the object's transforms
   uint64_t vaoLayout_ = ~0ull;  // the layout key the vertex array's attributes describe
   uint32_t vaoElementBuffer_ = 0;
+  struct VaoBuffer {
+    uint32_t buffer = ~0u;  // ~0: unknown
+    size_t offset = 0;
+    uint32_t stride = 0;
+  };
+  std::array<VaoBuffer, kMaxStreams> vaoBuffers_{};
   uint32_t boundFboColor_ = 0, boundFboColorLevel_ = 0, boundFboDepth_ = 0;
   int32_t boundFboColorFace_ = -1;
 

@@ -76,7 +76,7 @@ bool Device::DeclarationFromFvf(uint32_t fvf, std::vector<VertexElement>* elemen
     add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0, 16);
   } else if (position) {
     add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12);
-    uint32_t betas = position >= D3DFVF_XYZB1 ? (position - D3DFVF_XYZ) / 2 : 0;
+    const uint32_t betas = position >= D3DFVF_XYZB1 ? (position - D3DFVF_XYZRHW) / 2 : 0;
     const bool lastIndices = betas > 0 && (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR));
     const uint32_t weights = lastIndices ? betas - 1 : betas;
     if (weights) add(uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1), D3DDECLUSAGE_BLENDWEIGHT, 0, uint16_t(weights * 4));
@@ -147,6 +147,11 @@ void Device::LayoutFromDeclaration(const VertexDeclaration& declaration, InputLa
     if (location == 2) layout->hasPointSize = true;
     if (location == 3) layout->hasDiffuse = true;
     if (location == 4) layout->hasSpecular = true;
+    if (location == 13) layout->blendWeights = in.bgra ? 4 : in.components;
+    if (location == 14) {
+      layout->hasBlendIndices = true;
+      layout->blendIndicesColour = in.bgra;
+    }
     // Coordinate sets beyond the eighth have no location (see ShaderInputLocation) and never
     // get here; the bound says so to the compiler as well.
     if (e.Usage == D3DDECLUSAGE_TEXCOORD && e.UsageIndex < std::size(layout->texSize)) {
@@ -372,7 +377,7 @@ HRESULT Device::DrawDirect(PrimitiveType type, uint32_t primitiveCount, int32_t 
   for (uint32_t s = 0; s < kMaxStreams; ++s) {
     if (!(layout.streamMask & (1u << s))) continue;
     const uint32_t stride = userData ? userStride : streams_[s].stride;
-    glVertexArrayVertexBuffer(vao_, s, bindings[s].first, GLintptr(bindings[s].second), GLsizei(stride));
+    BindVertexBuffer(s, bindings[s].first, bindings[s].second, stride);
   }
   GLenum mode = shape.mode;
   if (type == D3DPT_LINESTRIP) mode = GL_LINE_STRIP;
@@ -393,6 +398,19 @@ HRESULT Device::DrawDirect(PrimitiveType type, uint32_t primitiveCount, int32_t 
   stats_.primitives += primitiveCount;
   return D3D_OK;
 }
+
+void Device::BindVertexBuffer(uint32_t stream, uint32_t buffer, size_t offset, uint32_t stride) {
+  // Each binding call looks the array and the buffer up by name; objects drawn one after another
+  // mostly read the same buffer at the same place.
+  VaoBuffer& bound = vaoBuffers_[stream];
+  if (bound.buffer == buffer && bound.offset == offset && bound.stride == stride) return;
+  bound = {buffer, offset, stride};
+  glVertexArrayVertexBuffer(vao_, stream, buffer, GLintptr(offset), GLsizei(stride));
+}
+
+// After a buffer is deleted GL may give its name to a new one: what the cache says is bound
+// is no longer known.
+void Device::ForgetVertexBuffers() { vaoBuffers_.fill(VaoBuffer{}); }
 
 bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
   // A draw larger than a segment gets larger rings, up to a limit.
@@ -465,6 +483,7 @@ bool Device::ReplaceRing(uint32_t& buffer, uint8_t*& data, size_t bytes) {
 
 bool Device::GrowVertexRing(size_t bytes) {
   if (!ReplaceRing(vertexRing_, vertexRingPtr_, bytes)) return false;
+  ForgetVertexBuffers();
   DropFences(vertexFences_);
   vertexRingSize_ = bytes;
   vertexRingPos_ = 0;
@@ -670,7 +689,7 @@ void Device::FlushBatch() {
   ApplyState();
   ApplyLayout(CurrentLayout());
   if (!currentProgram_) return;
-  glVertexArrayVertexBuffer(vao_, 0, vertexRing_, GLintptr(batch_.vertexStart), GLsizei(batch_.stride));
+  BindVertexBuffer(0, vertexRing_, batch_.vertexStart, batch_.stride);
   if (vaoElementBuffer_ != indexRing_) {
     glVertexArrayElementBuffer(vao_, indexRing_);
     vaoElementBuffer_ = indexRing_;

@@ -184,6 +184,29 @@ bool Invert(const Matrix& a, Matrix& out) {
   return true;
 }
 
+// The normals' matrix of a world-view matrix, as three vec4 rows: the inverse transpose of its
+// upper 3 x 3, rows b x c, c x a, a x b over the determinant (0 when it is singular).
+void NormalRows(const Matrix& worldView, float out[12]) {
+  const float* a = worldView.m[0];
+  const float* b = worldView.m[1];
+  const float* c = worldView.m[2];
+  auto cross = [](const float* p, const float* q, float* r) {
+    r[0] = p[1] * q[2] - p[2] * q[1];
+    r[1] = p[2] * q[0] - p[0] * q[2];
+    r[2] = p[0] * q[1] - p[1] * q[0];
+  };
+  float rows[3][3];
+  cross(b, c, rows[0]);
+  cross(c, a, rows[1]);
+  cross(a, b, rows[2]);
+  const float det = a[0] * rows[0][0] + a[1] * rows[0][1] + a[2] * rows[0][2];
+  const float inv = det != 0.0f ? 1.0f / det : 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) out[i * 4 + j] = rows[i][j] * inv;
+    out[i * 4 + 3] = 0.0f;
+  }
+}
+
 // Window-space winding that Direct3D calls clockwise, under the clip convention in use.
 constexpr GLenum kScreenClockwise = GL_CW;
 
@@ -355,6 +378,16 @@ void Device::ApplyProgram() {
     k.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
     k.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
   }
+  if (k.specularEnable) {
+    // A specular colour that is black whatever the vertices: nothing to add per pixel. Lit, it
+    // is the material's (or a vertex colour's) specular times the lights' sum; unlit, the
+    // vertices' own.
+    const bool fromVertex = (k.specularSource == D3DMCS_COLOR1 && k.hasDiffuse) ||
+                            (k.specularSource == D3DMCS_COLOR2 && k.hasSpecular);
+    const bool black = k.lighting ? material_.Power <= 0.0f || (!fromVertex && NoSpecularLight(material_))
+                                  : !k.hasSpecular;
+    if (black) k.specularEnable = 0;
+  }
   k.clipPlanes = uint8_t(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   k.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
   k.points = pointsDraw_;
@@ -397,6 +430,28 @@ void Device::ApplyProgram() {
     else
       glDisable(GL_CLIP_DISTANCE0 + i);
   }
+  const uint32_t blend = rs[D3DRS_VERTEXBLEND];
+  if (!k.pretransformed && !vertexShader_ && caps_.MaxVertexBlendMatrices > 0 &&
+      (blend == D3DVBF_0WEIGHTS || (blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS))) {
+    // One matrix by weight 1 is world matrix 0 unless indices pick another.
+    const bool indexed = rs[D3DRS_INDEXEDVERTEXBLENDENABLE] != 0 && layout.hasBlendIndices &&
+                         caps_.MaxVertexBlendMatrixIndex > 0;
+    const uint8_t matrices = blend == D3DVBF_0WEIGHTS ? 1 : uint8_t(blend + 1);
+    if (matrices > 1 || indexed) {
+      k.blendMatrices = uint8_t(std::min<uint32_t>(matrices, caps_.MaxVertexBlendMatrices));
+      k.blendIndexed = indexed;
+      k.blendIndicesColour = indexed && layout.blendIndicesColour;
+      k.blendWeightsIn = uint8_t(std::min<uint32_t>(layout.blendWeights, k.blendMatrices - 1u));
+      // An indexed palette as long as the world matrices set, and one more, in steps of 16: Mesa
+      // copies a program's whole uniform array for every draw that changes it. Indices past the
+      // palette take its last matrix, one never set: the identity, as Direct3D has it.
+      const uint32_t palette = std::min((worldMatricesSet_ + 16u) & ~15u, caps_.MaxVertexBlendMatrixIndex + 1u);
+      k.blendLastIndex = uint8_t(indexed ? palette - 1u : k.blendMatrices - 1u);
+    }
+  }
+  if (k.blendMatrices != objectBlend_ || k.blendLastIndex != objectBlendLastIndex_) dirty_ |= kDirtyObject;
+  objectBlend_ = k.blendMatrices;
+  objectBlendLastIndex_ = k.blendLastIndex;
   glDisable(GL_DEPTH_CLAMP);
   if (vertexShader_ || pixelShader_) {
     ApplyShaderPipeline(k);
@@ -432,34 +487,36 @@ void Device::SetObjectProgram(uint32_t program) {
 
 void Device::ApplyObjectUniforms() {
   if (!objectProgram_) return;  // pre-transformed vertices, or a program's own vertex shader
+  // Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-265 world matrices 0-255.
+  if (objectBlend_) {
+    ApplyBlendUniforms();
+    return;
+  }
   FixedFunctionObjectUniforms u;
-  // Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-13 world 0-3.
   Matrix worldView, wvp;
   Multiply(transforms_[10], transforms_[0], worldView);
   Multiply(worldView, transforms_[1], wvp);
   std::memcpy(u.worldViewProj, wvp.m, sizeof(u.worldViewProj));
   // Lighting and fog work in view space.
   std::memcpy(u.worldView, worldView.m, sizeof(u.worldView));
-  // Normals go through the inverse transpose of the upper 3 x 3: rows b x c, c x a, a x b over det.
-  const float* a = worldView.m[0];
-  const float* b = worldView.m[1];
-  const float* c = worldView.m[2];
-  auto cross = [](const float* p, const float* q, float* out) {
-    out[0] = p[1] * q[2] - p[2] * q[1];
-    out[1] = p[2] * q[0] - p[0] * q[2];
-    out[2] = p[0] * q[1] - p[1] * q[0];
-  };
-  float rows[3][3];
-  cross(b, c, rows[0]);
-  cross(c, a, rows[1]);
-  cross(a, b, rows[2]);
-  const float det = a[0] * rows[0][0] + a[1] * rows[0][1] + a[2] * rows[0][2];
-  const float inv = det != 0.0f ? 1.0f / det : 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) u.normalMatrix[i * 4 + j] = rows[i][j] * inv;
-    u.normalMatrix[i * 4 + 3] = 0.0f;
-  }
+  NormalRows(worldView, u.normalMatrix);
   glProgramUniform4fv(objectProgram_, kObjectUniformLocation, GLsizei(sizeof(u) / 16), u.worldViewProj);
+}
+
+void Device::ApplyBlendUniforms() {
+  glProgramUniform4fv(objectProgram_, kBlendProjectionLocation, 4, &transforms_[1].m[0][0]);
+  // The whole palette (see ApplyProgram), or the first matrices for the non-indexed blend.
+  const uint32_t count = objectBlendLastIndex_ + 1u;
+  constexpr size_t kFloats = kBlendRowsPerMatrix * 4;
+  blendRows_.resize(size_t(count) * kFloats);
+  for (uint32_t i = 0; i < count; ++i) {
+    float* out = blendRows_.data() + size_t(i) * kFloats;
+    Matrix worldView;
+    Multiply(transforms_[10 + i], transforms_[0], worldView);
+    std::memcpy(out, worldView.m, 64);
+    NormalRows(worldView, out + 16);
+  }
+  glProgramUniform4fv(objectProgram_, kBlendMatricesLocation, GLsizei(count * kBlendRowsPerMatrix), blendRows_.data());
 }
 
 void Device::ApplyUniforms() {

@@ -184,8 +184,7 @@ void Device::TakeFrontFromBackBuffer() {
   dirty_ |= kDirtyFramebuffer;  // the draw framebuffer takes the back buffer's new texture
 }
 
-// ---------------------------------------------------------------------------------------------
-// Swap chain, back buffer, gamma
+// ---- swap chain, back buffer, gamma ---------------------------------------------------------
 
 HRESULT Device::GetSwapChain(uint32_t index, SwapChain** swapChain) {
   if (!swapChain) return D3DERR_INVALIDCALL;

@@ -27,8 +27,7 @@ HRESULT CheckSurfaceSize(uint32_t width, uint32_t height) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Resource creation
+// ---- resource creation ----------------------------------------------------------------------
 
 HRESULT Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
                               Pool pool, std::unique_ptr<Texture>* texture) {
@@ -270,8 +269,7 @@ HRESULT Device::CreateVertexDeclaration(const VertexElement* elements,
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// GL storage and transfers
+// ---- GL storage and transfers ---------------------------------------------------------------
 
 uint32_t Device::CreateGlTexture(Format format, uint32_t width, uint32_t height, uint32_t levels, bool cube,
                                  bool bgra) {
@@ -466,12 +464,12 @@ void Device::DeleteGlBuffer(uint32_t buffer) {
     vaoElementBuffer_ = indexRing_;
   }
   for (GLuint i = 0; i < kMaxStreams; ++i) glVertexArrayVertexBuffer(vao_, i, 0, 0, 16);
+  ForgetVertexBuffers();
   GLuint b = buffer;
   glDeleteBuffers(1, &b);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Copies
+// ---- copies ---------------------------------------------------------------------------------
 
 HRESULT Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
                             TextureFilterType filter) {

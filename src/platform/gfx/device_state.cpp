@@ -1,4 +1,5 @@
 // Device state: render, texture-stage and sampler states, transforms, state blocks.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/device.h"
@@ -12,13 +13,21 @@ uint32_t FloatBits(float f) {
   return u;
 }
 
-// Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-13 world 0-3; -1 otherwise.
+// Transform slots: 0 view, 1 projection, 2-9 texture 0-7, 10-265 world matrices 0-255; -1
+// otherwise.
 int TransformSlot(uint32_t state) {
   if (state == D3DTS_VIEW) return 0;
   if (state == D3DTS_PROJECTION) return 1;
   if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return 2 + int(state - D3DTS_TEXTURE0);
-  if (state >= D3DTS_WORLD && state <= D3DTS_WORLD3) return 10 + int(state - D3DTS_WORLD);
+  if (state >= D3DTS_WORLD && state < D3DTS_WORLDMATRIX(kMaxWorldMatrices)) return 10 + int(state - D3DTS_WORLD);
   return -1;
+}
+
+TransformStateType SlotTransform(size_t slot) {
+  if (slot == 0) return D3DTS_VIEW;
+  if (slot == 1) return D3DTS_PROJECTION;
+  if (slot < 10) return TransformStateType(D3DTS_TEXTURE0 + (slot - 2));
+  return TransformStateType(D3DTS_WORLDMATRIX(uint32_t(slot - 10)));
 }
 
 // States that belong to the pixel-state and vertex-state blocks.
@@ -71,7 +80,7 @@ uint32_t Device::RenderStateGroup(uint32_t state) {
     case D3DRS_LIGHTING: case D3DRS_COLORVERTEX: case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE: case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE:
     case D3DRS_FOGENABLE: case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE: case D3DRS_RANGEFOGENABLE:
-    case D3DRS_NORMALIZENORMALS: case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS: case D3DRS_LOCALVIEWER: case D3DRS_VERTEXBLEND: case D3DRS_INDEXEDVERTEXBLENDENABLE:
       return kDirtyProgram;
     case D3DRS_ALPHAREF: case D3DRS_TEXTUREFACTOR: case D3DRS_AMBIENT: case D3DRS_FOGCOLOR: case D3DRS_FOGSTART:
     case D3DRS_FOGEND: case D3DRS_FOGDENSITY:
@@ -148,6 +157,7 @@ void Device::ResetStates() {
   }
   textures_.fill(nullptr);
   for (auto& m : transforms_) m = Matrix{};
+  worldMatricesSet_ = 1;
   material_ = Material{};
   for (auto& plane : clipPlanes_) plane.fill(0.0f);
   lights_.clear();
@@ -272,7 +282,7 @@ HRESULT Device::GetTexture(uint32_t stage, BaseTexture** texture) const {
 HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   const int slot = TransformSlot(state);
   if (!matrix) return D3DERR_INVALIDCALL;
-  if (slot < 0) return D3D_OK;  // world matrices beyond 3 are not kept yet
+  if (slot < 0) return D3D_OK;
   if (IsRecording()) {
     recording_->state_.transforms[size_t(slot)] = *matrix;
     recording_->state_.transformSet.set(size_t(slot));
@@ -283,8 +293,12 @@ HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   transforms_[size_t(slot)] = *matrix;
   // The world matrix changes only the object's block; the view also moves lights and clip
   // planes, and the projection tells fog whether it is perspective.
-  if (slot >= 10)
+  if (slot >= 10) {
     dirty_ |= kDirtyObject;
+    const uint32_t set = std::max(worldMatricesSet_, uint32_t(slot - 9));
+    if (set / 16 != worldMatricesSet_ / 16) dirty_ |= kDirtyProgram;  // a longer palette (see ApplyProgram)
+    worldMatricesSet_ = set;
+  }
   else if (slot >= 2)
     dirty_ |= kDirtyUniforms;
   else
@@ -319,7 +333,10 @@ HRESULT Device::SetMaterial(const Material* material) {
     recording_->state_.materialSet = true;
     return D3D_OK;
   }
+  if (std::memcmp(&material_, material, sizeof(Material)) == 0) return D3D_OK;
   FlushBatch();
+  // Whether lighting can give a specular colour at all is part of the program (see ApplyProgram).
+  if (NoSpecularLight(material_) != NoSpecularLight(*material)) dirty_ |= kDirtyProgram;
   material_ = *material;
   dirty_ |= kDirtyUniforms;
   return D3D_OK;
@@ -495,8 +512,7 @@ HRESULT Device::GetIndices(IndexBuffer** buffer) const {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// State blocks
+// ---- state blocks ---------------------------------------------------------------------------
 
 HRESULT Device::BeginStateBlock() {
   if (IsRecording()) return D3DERR_INVALIDCALL;
@@ -594,12 +610,8 @@ void Device::ApplyFrom(const DeviceStateSet& set) {
   else if (set.fvfSet) SetFVF(set.fvf);
   if (set.viewportSet) SetViewport(&set.viewport);
   if (set.materialSet) SetMaterial(&set.material);
-  static const TransformStateType kSlots[DeviceStateSet::kTransformCount] = {
-      D3DTS_VIEW,     D3DTS_PROJECTION, TransformStateType(16), TransformStateType(17), TransformStateType(18),
-      TransformStateType(19), TransformStateType(20), TransformStateType(21), TransformStateType(22),
-      D3DTS_TEXTURE7, D3DTS_WORLD,      D3DTS_WORLD1,           D3DTS_WORLD2,           D3DTS_WORLD3};
   for (size_t i = 0; i < set.transforms.size(); ++i)
-    if (set.transformSet.test(i)) SetTransform(kSlots[i], &set.transforms[i]);
+    if (set.transformSet.test(i)) SetTransform(SlotTransform(i), &set.transforms[i]);
   if (set.streamSet) SetStreamSource(0, set.streamSource, set.streamOffset, set.streamStride);
   if (set.indicesSet) SetIndices(set.indices);
   if (set.scissorSet) SetScissorRect(&set.scissor);

@@ -159,6 +159,10 @@ HRESULT Direct3D::GetDeviceCaps(uint32_t adapter, DeviceType type, DeviceCaps* c
   c.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                            D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
   c.MaxUserClipPlanes = kMaxClipPlanes;
+  // Vertex blending by up to four world matrices, picked by index from all 256 (the device lowers
+  // the index where GL holds fewer uniforms).
+  c.MaxVertexBlendMatrices = 4;
+  c.MaxVertexBlendMatrixIndex = kMaxWorldMatrices - 1;
   c.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                         D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
   c.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/types.h"
-
-namespace zarvo::window {
-struct Window;
-}
+#include "platform/window/native_window.h"
 
 namespace zarvo::gfx {
 

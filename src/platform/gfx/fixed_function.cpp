@@ -73,6 +73,16 @@ int ActiveStages(const FixedFunctionKey& k) {
   return active;
 }
 
+// The components of stage i's coordinates that its sampling reads: every rasterised pixel
+// interpolates each one. Beside a program's own shader the interface keeps all four.
+int TexVaryingSize(const FixedFunctionKey& k, int i) {
+  const auto& st = k.stages[i];
+  if (k.vertexShader || k.pixelShader || st.projected) return 4;
+  return st.cube || st.volume ? 3 : 2;
+}
+const char* kVecType[5] = {"", "float", "vec2", "vec3", "vec4"};
+const char* kSwizzle[5] = {"", ".x", ".xy", ".xyz", ""};
+
 // Varying locations shared with programs' own vertex shaders: colours 0 and 1, fog 2, texture
 // coordinates from 3.
 std::string Location(int location) { return "layout(location = " + std::to_string(location) + ") "; }
@@ -228,6 +238,32 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
   return program;
 }
 
+// Direct3D's vertex blending: the position and normal through each blended world matrix (with
+// the view), summed by weight; the last matrix takes what the other weights leave of 1.
+std::string BlendSource(const FixedFunctionKey& k) {
+  std::string s = "  vec4 blendP = vec4(0.0);\n  vec3 blendN = vec3(0.0);\n";
+  s += std::string("  vec4 blendWeight = ") + (k.blendWeightsIn ? "inBlendWeight" : "vec4(0.0)") + ";\n";
+  if (k.blendIndexed)
+    s += std::string("  ivec4 blendIndex = min(ivec4(inBlendIndices") + (k.blendIndicesColour ? " * 255.0" : "") +
+         " + 0.5), ivec4(" + std::to_string(int(k.blendLastIndex)) + "));\n";
+  s += "  float blendRest = 1.0;\n";
+  for (int m = 0; m < k.blendMatrices; ++m) {
+    const std::string n = std::to_string(m);
+    const bool last = m + 1 == k.blendMatrices;
+    const std::string weight = last ? "blendRest" : m < k.blendWeightsIn ? "blendWeight[" + n + "]" : "0.0";
+    const std::string row = k.blendIndexed ? "blendIndex[" + n + "] * " + std::to_string(kBlendRowsPerMatrix)
+                                           : std::to_string(m * kBlendRowsPerMatrix);
+    s += "  {\n    int r = " + row + ";\n    float w = " + weight + ";\n";
+    if (!last) s += "    blendRest -= w;\n";
+    s += "    blendP += w * (mat4(blendRows[r], blendRows[r + 1], blendRows[r + 2], blendRows[r + 3]) * "
+         "vec4(inPosition.xyz, 1.0));\n";
+    if (k.hasNormal)
+      s += "    blendN += w * (mat3(blendRows[r + 4].xyz, blendRows[r + 5].xyz, blendRows[r + 6].xyz) * inNormal);\n";
+    s += "  }\n";
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
@@ -241,13 +277,21 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   if (k.hasPointSize) s += "layout(location = 2) in float inPointSize;\n";
   if (k.hasDiffuse) s += "layout(location = 3) in vec4 inDiffuse;\n";
   if (k.hasSpecular) s += "layout(location = 4) in vec4 inSpecular;\n";
+  if (k.blendMatrices) {
+    s += "layout(location = " + std::to_string(kBlendProjectionLocation) + ") uniform vec4 blendProjection[4];\n";
+    s += "layout(location = " + std::to_string(kBlendMatricesLocation) + ") uniform vec4 blendRows[" +
+         std::to_string((int(k.blendLastIndex) + 1) * kBlendRowsPerMatrix) + "];\n";
+    if (k.blendWeightsIn) s += "layout(location = 13) in vec4 inBlendWeight;\n";
+    if (k.blendIndexed) s += "layout(location = 14) in vec4 inBlendIndices;\n";
+  }
   for (int i = 0; i < k.texCount; ++i)
     s += "layout(location = " + std::to_string(5 + i) + ") in " + kTexVecType[k.texSize[i]] + " inTex" +
          std::to_string(i) + ";\n";
   const Varyings out = VaryingsOf(k);
   if (out.diffuse) s += Location(0) + colour + "out vec4 vDiffuse;\n";
   if (out.specular) s += Location(1) + colour + "out vec4 vSpecular;\n";
-  for (int i = 0; i < active; ++i) s += Location(3 + i) + other + "out vec4 vTex" + std::to_string(i) + ";\n";
+  for (int i = 0; i < active; ++i)
+    s += Location(3 + i) + other + "out " + kVecType[TexVaryingSize(k, i)] + " vTex" + std::to_string(i) + ";\n";
   if (out.fog) s += Location(2) + other + "out float vFog;\n";
   if (k.clipPlanes) s += "out float gl_ClipDistance[6];\n";
   s += "void main() {\n";
@@ -268,8 +312,11 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   gl_Position = vec4(ndc * w, w);
 )";
   } else {
+    if (k.blendMatrices) s += BlendSource(k);
+    s += k.blendMatrices ? "  vec4 p = mat4(blendProjection[0], blendProjection[1], blendProjection[2], "
+                           "blendProjection[3]) * blendP;\n"
+                         : "  vec4 p = worldViewProj * vec4(inPosition.xyz, 1.0);\n";
     s += R"(
-  vec4 p = worldViewProj * vec4(inPosition.xyz, 1.0);
   p.x += p.w * depthRange.z;
   p.y -= p.w * depthRange.w;  // half a pixel, as above
   gl_Position = p;
@@ -286,9 +333,11 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   const bool clip = k.clipPlanes && !k.pretransformed;
   const bool scaled = k.pointScale && !k.pretransformed;
   if (lighting || texGen || vertexFog || clip || scaled)
-    s += "  vec3 P = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
+    s += k.blendMatrices && !k.pretransformed ? "  vec3 P = blendP.xyz;\n"
+                                              : "  vec3 P = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
   if (lighting || texGenNormal) {
-    s += std::string("  vec3 N = ") + (k.hasNormal ? "normalMatrix * inNormal" : "vec3(0.0)") + ";\n";
+    const char* normal = !k.hasNormal ? "vec3(0.0)" : k.blendMatrices ? "blendN" : "normalMatrix * inNormal";
+    s += std::string("  vec3 N = ") + normal + ";\n";
     if (k.normalizeNormals) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
   }
   s += std::string("  vec4 diffuse = ") + (k.hasDiffuse ? "inDiffuse" : "vec4(1.0)") + ";\n";
@@ -394,10 +443,10 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
     if (transformed) {
       static const char* kKeep[5] = {"", "vec4(1.0, 0.0, 0.0, 0.0)", "vec4(1.0, 1.0, 0.0, 0.0)",
                                      "vec4(1.0, 1.0, 1.0, 0.0)", "vec4(1.0)"};
-      s += "  " + out + " = (textureMatrix[" + std::to_string(i) + "] * " + source + ") * " +
-           kKeep[std::min<int>(st.transformCount, 4)] + ";\n";
+      s += "  " + out + " = ((textureMatrix[" + std::to_string(i) + "] * " + source + ") * " +
+           kKeep[std::min<int>(st.transformCount, 4)] + ")" + kSwizzle[TexVaryingSize(k, i)] + ";\n";
     } else {
-      s += "  " + out + " = " + source + ";\n";
+      s += "  " + out + " = (" + source + ")" + kSwizzle[TexVaryingSize(k, i)] + ";\n";
     }
   }
   s += "}\n";
@@ -415,7 +464,8 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& k) {
   // Behind a program's vertex shader the stages read the coordinate sets it writes.
   const int coordinates = k.vertexShader ? int(kMaxTextureStages) : active;
   for (int i = 0; i < coordinates; ++i)
-    s += Location(3 + i) + other + "in vec4 vTex" + std::to_string(i) + ";\n";
+    s += Location(3 + i) + other + "in " + kVecType[i < active ? TexVaryingSize(k, i) : 4] + " vTex" +
+         std::to_string(i) + ";\n";
   if (k.fogEnable) s += Location(2) + other + "in float vFog;\n";
   for (int i = 0; i < active; ++i)
     s += "layout(binding = " + std::to_string(i) + ") uniform " +

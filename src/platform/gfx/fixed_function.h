@@ -43,6 +43,13 @@ struct FixedFunctionKey {
   uint8_t hasPointSize = 0;  // the vertices carry their point size
   uint8_t vertexShader = 0;  // the fragment half behind a program's vertex shader
   uint8_t pixelShader = 0;   // the vertex half in front of a program's pixel shader
+  // Vertex blending: the world matrices blended per vertex (0: world matrix 0 alone), picked by
+  // the vertex's indices when indexed; the weights the vertex carries; the palette's last index.
+  uint8_t blendMatrices = 0;
+  uint8_t blendIndexed = 0;
+  uint8_t blendIndicesColour = 0;  // indices arrive as a D3DCOLOR (normalised, red first)
+  uint8_t blendWeightsIn = 0;
+  uint8_t blendLastIndex = 0;
   struct Stage {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
@@ -76,6 +83,11 @@ struct FixedFunctionObjectUniforms {
   float worldView[16];
   float normalMatrix[12];  // mat3: three columns padded to vec4
 };
+// Programs that blend world matrices read the projection and, per world matrix, its world-view
+// matrix and the normals' matrix (seven vec4 rows) instead.
+constexpr int kBlendProjectionLocation = 11;
+constexpr int kBlendMatricesLocation = 15;
+constexpr int kBlendRowsPerMatrix = 7;
 struct FixedFunctionUniforms {
   float viewport[4];   // x, y, 2 / width, 2 / height
   float depth[4];      // min z, 1 / (max z - min z), 1 / width, 1 / height

@@ -18,8 +18,7 @@ Resource::~Resource() {
   if (device_ && tracked_) device_->Untrack(this);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Surface
+// ---- surface --------------------------------------------------------------------------------
 
 Surface::Surface(Device* device, const SurfaceDesc& desc, BaseTexture* container, uint32_t level, int32_t face,
                  bool tracked)
@@ -107,8 +106,7 @@ HRESULT Surface::UnlockRect() {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Textures
+// ---- textures -------------------------------------------------------------------------------
 
 BaseTexture::BaseTexture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t faces,
                          uint32_t usage, Format format, Pool pool)
@@ -212,8 +210,7 @@ HRESULT CubeTexture::UnlockRect(CubeMapFace face, uint32_t level) {
   return At(face, level)->UnlockRect();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Volume textures
+// ---- volume textures ------------------------------------------------------------------------
 
 Volume::Volume(Device* device, const VolumeDesc& desc, VolumeTexture* container, uint32_t level)
     : Resource(device, desc.Pool, false), desc_(desc), container_(container), level_(level) {
@@ -336,8 +333,7 @@ HRESULT VolumeTexture::UnlockBox(uint32_t level) {
   return volumes_[level]->UnlockBox();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Buffers
+// ---- buffers --------------------------------------------------------------------------------
 
 Buffer::Buffer(Device* device, uint32_t length, uint32_t usage, Pool pool)
     : Resource(device, pool, true), size_(length) {
@@ -445,8 +441,7 @@ HRESULT VertexDeclaration::GetDeclaration(VertexElement* elements, uint32_t* cou
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// State blocks and the swap chain
+// ---- state blocks and the swap chain --------------------------------------------------------
 
 StateBlock::StateBlock(Device* device) : Resource(device, D3DPOOL_DEFAULT, true) {}
 

@@ -340,8 +340,8 @@ struct DeviceStateSet {
   bool viewportSet = false;
   Material material;
   bool materialSet = false;
-  // View, projection, texture 0-7, world 0-3.
-  static constexpr int kTransformCount = 14;
+  // View, projection, texture 0-7, world matrices 0-255.
+  static constexpr int kTransformCount = 10 + int(kMaxWorldMatrices);
   std::array<Matrix, kTransformCount> transforms{};
   std::bitset<kTransformCount> transformSet;
   VertexBuffer* streamSource = nullptr;

@@ -464,6 +464,18 @@ enum TransformStateType : uint32_t {
   D3DTS_WORLD3 = 259,
 };
 constexpr uint32_t D3DTS_WORLDMATRIX(uint32_t index) { return index + 256; }
+constexpr uint32_t kMaxWorldMatrices = 256;
+
+// D3DRS_VERTEXBLEND values: the number of weights each vertex carries (one matrix more is
+// blended, its weight the rest to 1), or one matrix with weight 1.
+enum VertexBlendFlags : uint32_t {
+  D3DVBF_DISABLE = 0,
+  D3DVBF_1WEIGHTS = 1,
+  D3DVBF_2WEIGHTS = 2,
+  D3DVBF_3WEIGHTS = 3,
+  D3DVBF_TWEENING = 255,
+  D3DVBF_0WEIGHTS = 256,
+};
 
 enum StateBlockType : uint32_t { D3DSBT_ALL = 1, D3DSBT_PIXELSTATE = 2, D3DSBT_VERTEXSTATE = 3 };
 

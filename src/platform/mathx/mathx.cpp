@@ -4,7 +4,7 @@
 
 namespace zarvo::mathx {
 
-// ---- Vectors --------------------------------------------------------------------------
+// ---- vectors --------------------------------------------------------------------------
 
 Vector2 Add(const Vector2& a, const Vector2& b) { return {a.x + b.x, a.y + b.y}; }
 Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -194,7 +194,7 @@ Vector3 Unproject(const Vector3& v, const Viewport& viewport, const Matrix* proj
   return TransformCoord(clip, inverse);
 }
 
-// ---- Matrices -------------------------------------------------------------------------
+// ---- matrices -------------------------------------------------------------------------
 
 Matrix MatrixIdentity() {
   Matrix r;
@@ -531,7 +531,7 @@ Matrix MatrixReflect(const Plane& plane) {
   return r;
 }
 
-// ---- Planes ---------------------------------------------------------------------------
+// ---- planes ---------------------------------------------------------------------------
 
 Plane PlaneFromPointNormal(const Vector3& point, const Vector3& normal) {
   return {normal.x, normal.y, normal.z, -Dot(point, normal)};
@@ -552,7 +552,7 @@ float PlaneDot(const Plane& p, const Vector4& v) { return p.a * v.x + p.b * v.y 
 float PlaneDotCoord(const Plane& p, const Vector3& v) { return p.a * v.x + p.b * v.y + p.c * v.z + p.d; }
 float PlaneDotNormal(const Plane& p, const Vector3& v) { return p.a * v.x + p.b * v.y + p.c * v.z; }
 
-// ---- Quaternions ----------------------------------------------------------------------
+// ---- quaternions ----------------------------------------------------------------------
 
 Quaternion QuaternionIdentity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 

@@ -46,7 +46,7 @@ struct Viewport {
   float MinZ = 0.0f, MaxZ = 1.0f;
 };
 
-// ---- Vectors --------------------------------------------------------------------------
+// ---- vectors --------------------------------------------------------------------------
 
 Vector2 Add(const Vector2& a, const Vector2& b);
 Vector3 Add(const Vector3& a, const Vector3& b);
@@ -125,7 +125,7 @@ Vector3 Project(const Vector3& v, const Viewport& viewport, const Matrix* projec
 Vector3 Unproject(const Vector3& v, const Viewport& viewport, const Matrix* projection, const Matrix* view,
                   const Matrix* world);
 
-// ---- Matrices -------------------------------------------------------------------------
+// ---- matrices -------------------------------------------------------------------------
 
 Matrix MatrixIdentity();
 // Exact float comparison with the identity.
@@ -167,7 +167,7 @@ Matrix MatrixOrthoOffCenterRH(float left, float right, float bottom, float top, 
 // Reflection in the plane, which is normalised first.
 Matrix MatrixReflect(const Plane& plane);
 
-// ---- Planes ---------------------------------------------------------------------------
+// ---- planes ---------------------------------------------------------------------------
 
 Plane PlaneFromPointNormal(const Vector3& point, const Vector3& normal);
 // The plane through three points, its normal (b - a) x (c - a) normalised.
@@ -178,7 +178,7 @@ float PlaneDot(const Plane& p, const Vector4& v);        // a x + b y + c z + d 
 float PlaneDotCoord(const Plane& p, const Vector3& v);   // a x + b y + c z + d
 float PlaneDotNormal(const Plane& p, const Vector3& v);  // a x + b y + c z
 
-// ---- Quaternions ----------------------------------------------------------------------
+// ---- quaternions ----------------------------------------------------------------------
 
 Quaternion QuaternionIdentity();
 float QuaternionDot(const Quaternion& a, const Quaternion& b);

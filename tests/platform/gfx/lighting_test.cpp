@@ -62,6 +62,34 @@ TEST_F(LightingTest, AmbientAndDirectionalLight) {
   EXPECT_EQ(dev().LightEnable(17, 1), D3DERR_INVALIDCALL);  // eight at most
 }
 
+// Specular light comes and goes with the material's specular colour (the program drops the term
+// while it is black). Facing the light and a distant viewer, N.H = 1: colour = diffuse + specular.
+TEST_F(LightingTest, SpecularFollowsTheMaterial) {
+  Light sun;
+  sun.Type = D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {1, 1, 1, 1};
+  sun.Specular = {1, 1, 1, 1};
+  sun.Direction = {0.0f, 0.0f, 1.0f};
+  ASSERT_EQ(dev().SetLight(0, &sun), D3D_OK);
+  ASSERT_EQ(dev().LightEnable(0, 1), D3D_OK);
+  dev().SetRenderState(D3DRS_SPECULARENABLE, 1);
+  dev().SetRenderState(D3DRS_LOCALVIEWER, 0);  // the viewer along -z everywhere
+  Material m;
+  m.Diffuse = {0.25f, 0.25f, 0.25f, 1};
+  m.Power = 8;
+  ASSERT_EQ(dev().SetMaterial(&m), D3D_OK);
+  ExpectColor(DrawAndRead(5, 5), 0x404040);  // black specular
+  m.Specular = {0.5f, 0.25f, 0, 1};
+  ASSERT_EQ(dev().SetMaterial(&m), D3D_OK);
+  ExpectColor(DrawAndRead(5, 5), 0xBF8040);  // 0x40 + (127.5, 63.75, 0)
+  dev().SetRenderState(D3DRS_SPECULARENABLE, 0);
+  ExpectColor(DrawAndRead(5, 5), 0x404040);
+  dev().SetRenderState(D3DRS_SPECULARENABLE, 1);
+  m.Specular = {0, 0, 0, 1};
+  ASSERT_EQ(dev().SetMaterial(&m), D3D_OK);
+  ExpectColor(DrawAndRead(5, 5), 0x404040);
+}
+
 TEST_F(LightingTest, PointLightRangeAttenuationAndSpotCone) {
   Light lamp;
   lamp.Type = D3DLIGHT_POINT;

@@ -62,7 +62,7 @@ inline bool WriteOgg(const std::string& path, const std::vector<int16_t>& sample
   return WriteSound(path, samples, SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate);
 }
 
-// --- Standard MIDI files --------------------------------------------------------------------
+// ---- standard MIDI files --------------------------------------------------------------------
 
 inline void PutBe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -109,7 +109,7 @@ inline std::vector<uint8_t> MidiFile(int notes = 2, uint32_t ticks = 240, uint32
   return file;
 }
 
-// --- A sound font of one looping sine instrument on program 0 --------------------------------
+// ---- a sound font of one looping sine instrument on program 0 -------------------------------
 
 inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

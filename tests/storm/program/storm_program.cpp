@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 #include "storm_args.h"
 #include "zarvo/zarvo.h"
 

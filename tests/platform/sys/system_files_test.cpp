@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/system/filemap.h"
-#include "platform/system/files.h"
-#include "platform/system/process.h"
+#include "platform/sys/filemap.h"
+#include "platform/sys/files.h"
+#include "platform/sys/process.h"
 
 namespace zarvo::sys {
 namespace {

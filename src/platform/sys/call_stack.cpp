@@ -1,4 +1,4 @@
-#include "platform/system/call_stack.h"
+#include "platform/sys/call_stack.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "platform/system/files.h"
+#include "platform/sys/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -219,12 +219,12 @@ bool IsReadableFile(const std::string& path) {
   return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool PathExists(const std::string& path) {
+bool IsExistingPath(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-int64_t FileSize(const std::string& path) {
+int64_t RegularFileSize(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
@@ -269,7 +269,7 @@ bool MovePathNoReplace(const std::string& from, const std::string& to) {
   return ::unlink(from.c_str()) == 0;
 }
 
-bool DeleteFile(const std::string& path) {
+bool UnlinkFile(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;

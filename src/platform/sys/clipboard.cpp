@@ -1,4 +1,4 @@
-#include "platform/system/clipboard.h"
+#include "platform/sys/clipboard.h"
 
 #include <SDL2/SDL.h>
 

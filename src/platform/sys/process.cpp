@@ -1,4 +1,4 @@
-#include "platform/system/process.h"
+#include "platform/sys/process.h"
 
 #include <fcntl.h>
 #include <signal.h>

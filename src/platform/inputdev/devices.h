@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/dinput_types.h"
+#include "platform/inputdev/dinput_types.h"
+#include "platform/window/native_window.h"
 
-struct SDL_Window;
-
-namespace zarvo::window {
-struct Window;
-}
 union SDL_Event;
 
 namespace zarvo::inputdev {

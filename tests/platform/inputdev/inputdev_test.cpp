@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/input/devices.h"
-#include "platform/system/registry.h"
+#include "platform/inputdev/devices.h"
+#include "platform/sys/registry.h"
 
 namespace zarvo::inputdev {
 namespace {

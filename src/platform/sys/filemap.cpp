@@ -1,4 +1,4 @@
-#include "platform/system/filemap.h"
+#include "platform/sys/filemap.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

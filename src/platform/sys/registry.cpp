@@ -2,7 +2,7 @@
 //   D<TAB>folder<TAB>key<TAB>decimal value
 //   S<TAB>folder<TAB>key<TAB>text
 // with control characters, DEL and '%' in the three text fields written as %XX.
-#include "platform/system/registry.h"
+#include "platform/sys/registry.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/time/clock.h"
+#include "platform/timing/clock.h"
 
 #include <chrono>
 #include <thread>

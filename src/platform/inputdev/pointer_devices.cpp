@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input/devices.h"
+#include "platform/inputdev/devices.h"
 #include "platform/window/native_window.h"
 
 namespace zarvo::inputdev {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/input/devices.h"
+#include "platform/inputdev/devices.h"
 
 namespace zarvo::inputdev {
 namespace {

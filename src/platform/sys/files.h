@@ -49,8 +49,8 @@ std::string ExecutablePath();
 std::string SystemFolder();
 
 bool IsReadableFile(const std::string& path);  // a regular file that opens for reading
-bool PathExists(const std::string& path);
-int64_t FileSize(const std::string& path);  // -1 when missing or not a regular file
+bool IsExistingPath(const std::string& path);
+int64_t RegularFileSize(const std::string& path);  // -1 when missing or not a regular file
 
 // Creates an empty file; replace: an existing file is emptied, else it is left alone (false).
 bool MakeNewFile(const std::string& path, bool replace);
@@ -59,7 +59,7 @@ FilePtr CreateExclusive(const std::string& path);
 bool CopyFileNoReplace(const std::string& from, const std::string& to);
 // Moves a file or folder; never replaces an existing destination.
 bool MovePathNoReplace(const std::string& from, const std::string& to);
-bool DeleteFile(const std::string& path);
+bool UnlinkFile(const std::string& path);
 bool MakeFolder(const std::string& path);
 // Makes the folder and every missing folder above it.
 bool MakeFolders(const std::string& path);

@@ -1,7 +1,7 @@
 // SDL scan codes (USB usage numbers) to DirectInput's (PC set 1, extended keys at 0x80+).
 #include <SDL2/SDL_scancode.h>
 
-#include "platform/input/devices.h"
+#include "platform/inputdev/devices.h"
 
 namespace zarvo::inputdev {
 
