@@ -2,7 +2,7 @@
 # Sprite throughput: our engine against SDL2's renderer, SFML and Allegro, side by side under one
 # Xvfb. Installs the peer libraries, builds into build-bench, runs every program interleaved for
 # N = 1000, 10000, 50000, 100000 in the plain and the rotation case, and prints fps per program
-# with the ratio ours / best peer.
+# with the ratio ours / best peer, and each program's peak memory (resident set high-water mark).
 #
 #   bench/run.sh            three repetitions (median shown); every program draws the same
 #                           frames for one N: 600 for N = 1000, 120 for 10000, 40 for 50000,
@@ -94,8 +94,9 @@ for rep, mode, n, name, fps, kb in rows:
         reps.setdefault((mode, int(n), rep), {})[name] = float(fps)
 for mode in ("plain", "rot"):
     title = "moving sprites" if mode == "plain" else "moving sprites with rotation and per-sprite alpha"
-    print(f"\n{title} (median fps; peak kB of ours)")
-    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'per rep':>8} {'ours kB':>9}")
+    print(f"\n{title} (median fps; median peak MB of each program)")
+    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'per rep':>8}  " +
+          " ".join(f"{x + ' MB':>10}" for x in names))
     for n in sorted({k[1] for k in data if k[0] == mode}):
         med = {}
         for name in names:
@@ -110,7 +111,10 @@ for mode in ("plain", "rot"):
             if m == mode and k == n and best and "zarvo" in fps:
                 per_rep.append(fps["zarvo"] / best)
         rep_ratio = f"{statistics.median(per_rep):.2f}" if per_rep else "-"
-        kb = data.get((mode, n, "zarvo"), [(0, "-")])[-1][1]
+        mb = []
+        for name in names:
+            kbs = [int(k) for _, k in data.get((mode, n, name), []) if k.isdigit()]
+            mb.append(f"{statistics.median(kbs) / 1024:>10.1f}" if kbs else f"{'-':>10}")
         cells = " ".join(f"{med[x]:>9.2f}" if med[x] else f"{'-':>9}" for x in names)
-        print(f"{n:>7} {cells} {ratio:>10} {rep_ratio:>8} {kb:>9}")
+        print(f"{n:>7} {cells} {ratio:>10} {rep_ratio:>8}  {' '.join(mb)}")
 PY

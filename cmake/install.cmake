@@ -36,7 +36,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zarvoConfig.cmake ${PROJECT_BINARY_DIR}/zarv
 # here rather than required.
 set(ZARVO_PC_LIBS "")
 if(NOT ZARVO_SHARED)
-  foreach(_dep SDL2 EPOXY FREETYPE FONTCONFIG SNDFILE FLUIDSYNTH ASSIMP SPIRV_CROSS_C)
+  foreach(_dep SDL2 EPOXY FREETYPE FONTCONFIG SNDFILE SPIRV_CROSS_C)
     foreach(_flag ${${_dep}_LDFLAGS})
       if(_flag MATCHES "^-l")
         string(APPEND ZARVO_PC_LIBS " ${_flag}")
@@ -46,7 +46,7 @@ if(NOT ZARVO_SHARED)
   # glslang has no pkg-config file: its static libraries, each after those that use it.
   string(APPEND ZARVO_PC_LIBS " -lglslang-default-resource-limits -lSPIRV -lglslang -lMachineIndependent"
          " -lGenericCodeGen -lOSDependent -lOGLCompiler -lSPIRV-Tools-opt -lSPIRV-Tools-link -lSPIRV-Tools")
-  string(APPEND ZARVO_PC_LIBS " -lstb -lz -pthread")
+  string(APPEND ZARVO_PC_LIBS " -lstb -lz -ldl -pthread")
 endif()
 # Found relative to the file itself, so that the prefix can move (cmake --install --prefix).
 file(RELATIVE_PATH _zarvo_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)

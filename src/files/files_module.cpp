@@ -9,14 +9,14 @@
 
 namespace zarvo::files {
 
-State& S() {
-  static State state;
+FilesState& State() {
+  static FilesState state;
   return state;
 }
 
 bool ValidSlot(int slot) { return slot >= 1 && slot <= kMaxSlot; }
 
-std::FILE* OpenFile(int slot) { return ValidSlot(slot) ? S().slots[slot].file.get() : nullptr; }
+std::FILE* OpenFile(int slot) { return ValidSlot(slot) ? State().slots[slot].file.get() : nullptr; }
 
 void CloseSlot(Slot& slot) {
   slot.file.reset();
@@ -30,7 +30,7 @@ std::optional<std::string> ResolveName(const std::string& file) {
   char buffer[260] = {};
   if (file.size() >= sizeof buffer || file.find('\0') != std::string::npos) return std::nullopt;
   std::memcpy(buffer, file.data(), file.size());
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   if (core != nullptr && core->ResolveMediaPath != nullptr) {
     core->ResolveMediaPath(buffer);
     buffer[sizeof buffer - 1] = '\0';
@@ -39,33 +39,33 @@ std::optional<std::string> ResolveName(const std::string& file) {
 }
 
 void PrepareName(const std::string& name) {
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   if (core != nullptr && core->PrepareMediaFile != nullptr) core->PrepareMediaFile(name.c_str());
 }
 
 void ReleaseName(const std::string& name) {
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   if (core != nullptr && core->ReleaseMediaFile != nullptr) core->ReleaseMediaFile(name.c_str());
 }
 
 bool Constructor() {
-  for (Slot& slot : S().slots) CloseSlot(slot);
-  S().find = FindState{};
-  S().executedProcess = 0;
+  for (Slot& slot : State().slots) CloseSlot(slot);
+  State().find = FindState{};
+  State().executedProcess = 0;
   return true;
 }
 
 void Destructor() {
-  for (Slot& slot : S().slots) CloseSlot(slot);
-  S().find = FindState{};
-  S().maps.clear();
-  S().executedProcess = 0;
+  for (Slot& slot : State().slots) CloseSlot(slot);
+  State().find = FindState{};
+  State().maps.clear();
+  State().executedProcess = 0;
   sys::ReapExitedChildren();
 }
 
 void PassCoreData(CoreData* core, int) {
-  S().core = core;
-  S().blocks = memoryblocks::GetBlockServices();
+  State().core = core;
+  State().blocks = memoryblocks::GetBlockServices();
 }
 
 void RefreshD3D(int) {}

@@ -38,7 +38,7 @@ struct FindState {
   int64_t created = 0;
 };
 
-struct State {
+struct FilesState {
   std::array<Slot, kMaxSlot + 1> slots;  // 0 unused
   FindState find;
   std::map<std::string, std::unique_ptr<sys::SharedMap>> maps;
@@ -47,7 +47,7 @@ struct State {
   int executedProcess = 0;
 };
 
-State& S();
+FilesState& State();
 
 bool ValidSlot(int slot);
 // The slot's open file, or null.

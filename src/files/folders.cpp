@@ -14,13 +14,13 @@ namespace {
 constexpr char kRootDriveLetter = 'C';
 
 void Print(const std::string& text) {
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   if (core != nullptr && core->PrintString != nullptr) core->PrintString(text.c_str(), true);
 }
 
 // Moves the search to its next entry that can still be looked at.
 void StepFind() {
-  FindState& f = S().find;
+  FindState& f = State().find;
   while (f.next < f.names.size()) {
     const std::string& name = f.names[f.next++];
     const auto info = sys::GetEntryInfo(f.folder + "/" + name);
@@ -144,7 +144,7 @@ void ListDir() {
 void ListDrives() { Print(std::string(1, kRootDriveLetter) + ":"); }
 
 void ListFilesChecklist() {
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   if (core == nullptr) return;
   core->queryList.Reset();
   const auto entries = sys::ListFolder(".", true);
@@ -153,14 +153,14 @@ void ListFilesChecklist() {
 }
 
 void ListDrivesChecklist() {
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   if (core == nullptr) return;
   core->queryList.Reset();
   core->queryList.Append(std::string(1, char(kRootDriveLetter - 'A' + 'a')) + ":\\");
 }
 
 void FindFirst() {
-  FindState& f = S().find;
+  FindState& f = State().find;
   f = FindState{};
   f.folder = sys::CurrentFolder();
   const auto entries = sys::ListFolder(f.folder, true);
@@ -170,29 +170,29 @@ void FindFirst() {
 }
 
 void FindNext() {
-  if (S().find.status == -1) return RaiseRuntimeError(kNoMoreFiles);
+  if (State().find.status == -1) return RaiseRuntimeError(kNoMoreFiles);
   StepFind();
 }
 
 const char* GetFileName() {
   static ReturnedText returned;
-  return returned.Keep(S().find.found ? S().find.name : std::string());
+  return returned.Keep(State().find.found ? State().find.name : std::string());
 }
 
 int GetFileType() {
-  const FindState& f = S().find;
+  const FindState& f = State().find;
   if (f.status == -1) return -1;
   return f.isDirectory ? 1 : 0;
 }
 
 const char* GetFileDate() {
   static ReturnedText returned;
-  return returned.Keep(S().find.found ? sys::FormatFileTime(S().find.written) : std::string());
+  return returned.Keep(State().find.found ? sys::FormatFileTime(State().find.written) : std::string());
 }
 
 const char* GetFileCreation() {
   static ReturnedText returned;
-  return returned.Keep(S().find.found ? sys::FormatFileTime(S().find.created) : std::string());
+  return returned.Keep(State().find.found ? sys::FormatFileTime(State().find.created) : std::string());
 }
 
 }  // namespace zarvo

@@ -22,7 +22,7 @@ constexpr size_t kMaxMapText = 1000;
 // Maps stay open for the life of the module, so that a map this program made lives as long
 // as the program.
 sys::SharedMap* GetMap(const std::string& name, bool create) {
-  auto& maps = S().maps;
+  auto& maps = State().maps;
   auto it = maps.find(name);
   if (it != maps.end()) return it->second.get();
   std::unique_ptr<sys::SharedMap> map = sys::SharedMap::Open(name, create);
@@ -100,9 +100,9 @@ void ExecuteFile(const char* givenFile, const char* givenParameters, const char*
     pid = sys::OpenWithDefaultApplication(path, folder);
   }
   if (pid <= 0) return;
-  S().executedProcess = pid;
+  State().executedProcess = pid;
   if (wait != 1) return;
-  CoreData* core = S().core;
+  CoreData* core = State().core;
   while (sys::ProcessRunning(pid)) {
     if (core != nullptr && core->ProcessMessages != nullptr && core->ProcessMessages() == 1) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -124,6 +124,6 @@ int ExecutableRunning(int processId) { return sys::ProcessRunning(processId) ? 1
 
 namespace zarvo::files {
 
-int LastExecutedProcess() { return S().executedProcess; }
+int LastExecutedProcess() { return State().executedProcess; }
 
 }  // namespace zarvo::files

@@ -50,7 +50,7 @@ int64_t Remaining(Slot& slot) {
   return st.st_size > position ? st.st_size - position : 0;
 }
 
-Slot* OpenSlot(int slot) { return OpenFile(slot) != nullptr ? &S().slots[slot] : nullptr; }
+Slot* OpenSlot(int slot) { return OpenFile(slot) != nullptr ? &State().slots[slot] : nullptr; }
 
 // Copies count bytes from the slot to out (or drops them when out is null); false when the
 // file ran out first.
@@ -123,14 +123,14 @@ Slot* TransferSlot(int slot, int block) {
     RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
-  if (S().blocks.MakeBlockReturnPointer == nullptr) return nullptr;
+  if (State().blocks.MakeBlockReturnPointer == nullptr) return nullptr;
   return s;
 }
 
 // Makes the block and fills it from the slot.
 void FillBlock(Slot& slot, int block, int64_t size) {
   if (size <= 0) return RaiseRuntimeError(kFileBlockNotRead);
-  uint8_t* memory = size <= INT32_MAX ? S().blocks.MakeBlockReturnPointer(block, static_cast<int>(size)) : nullptr;
+  uint8_t* memory = size <= INT32_MAX ? State().blocks.MakeBlockReturnPointer(block, static_cast<int>(size)) : nullptr;
   if (memory == nullptr) return RaiseRuntimeError(kMemblockNotMade);
   ReadRaw(slot, memory, static_cast<size_t>(size));
 }
@@ -138,9 +138,9 @@ void FillBlock(Slot& slot, int block, int64_t size) {
 void WriteBlock(int slot, int block, bool withSize) {
   Slot* s = TransferSlot(slot, block);
   if (s == nullptr) return;
-  const uint8_t* memory = S().blocks.BlockPointer(block);
+  const uint8_t* memory = State().blocks.BlockPointer(block);
   if (memory == nullptr) return RaiseRuntimeError(kMemblockNotFound);
-  const int32_t size = S().blocks.BlockSize(block);
+  const int32_t size = State().blocks.BlockSize(block);
   const bool ok = (!withSize || WriteU32(*s, static_cast<uint32_t>(size))) && WriteRaw(*s, memory, size_t(size)) &&
                   Flush(*s);
   if (!ok) RaiseRuntimeError(kFileBlockNotWritten);
@@ -180,7 +180,7 @@ using namespace files;
 void OpenToRead(int slot, const char* givenFile) {
   const std::string file = Text(givenFile);
   if (!ValidSlot(slot)) return RaiseRuntimeError(kFileSlotIllegal);
-  Slot& s = S().slots[slot];
+  Slot& s = State().slots[slot];
   if (s.file) return RaiseRuntimeError(kFileSlotInUse);
   const std::optional<std::string> name = ResolveName(file);
   if (!name || !sys::IsReadableFile(*name)) return RaiseRuntimeError(kFileNotFound);
@@ -194,14 +194,14 @@ void OpenToRead(int slot, const char* givenFile) {
 
 void OpenToWrite(int slot, const char* givenFile) {
   const std::string file = Text(givenFile);
-  if (!ValidSlot(slot) || S().slots[slot].file || file.empty()) return;
-  Slot& s = S().slots[slot];
+  if (!ValidSlot(slot) || State().slots[slot].file || file.empty()) return;
+  Slot& s = State().slots[slot];
   s.file = sys::CreateExclusive(file);
   s.end = false;
 }
 
 void CloseFile(int slot) {
-  if (ValidSlot(slot)) CloseSlot(S().slots[slot]);
+  if (ValidSlot(slot)) CloseSlot(State().slots[slot]);
 }
 
 int ReadByte(int slot) { return ReadLittle<int, 1>(slot) & 0xFF; }
@@ -340,6 +340,6 @@ void WriteMemoryBlockToFile(int slot, int block) { WriteBlock(slot, block, true)
 void WriteMemoryBlockDataToFile(int slot, int block) { WriteBlock(slot, block, false); }
 
 int FileOpen(int slot) { return OpenFile(slot) != nullptr ? 1 : 0; }
-int FileEnd(int slot) { return ValidSlot(slot) && S().slots[slot].end ? 1 : 0; }
+int FileEnd(int slot) { return ValidSlot(slot) && State().slots[slot].end ? 1 : 0; }
 
 }  // namespace zarvo

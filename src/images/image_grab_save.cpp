@@ -65,7 +65,7 @@ namespace zarvo {
 using namespace images;
 
 void GrabImage(int id, int left, int top, int right, int bottom, int textureFlag) {
-  ImageState& s = S();
+  ImageState& s = State();
   if (!IdInRange(id)) {
     RaiseRuntimeError(kImageNumberIllegal);
     return;
@@ -189,8 +189,8 @@ void SaveImage(const char* file, int id, int compression) {
       case 5: fmt = gfx::FMT_DXT5; break;
       default: break;
     }
-    if (!S().device ||
-        S().device->CreateTexture(top.Width, top.Height, 1, 0, fmt, gfx::D3DPOOL_MANAGED, &converted) != gfx::D3D_OK ||
+    if (!State().device ||
+        State().device->CreateTexture(top.Width, top.Height, 1, 0, fmt, gfx::D3DPOOL_MANAGED, &converted) != gfx::D3D_OK ||
         gfx::LoadSurfaceFromSurface(TopLevel(converted.get()), nullptr, source, nullptr, gfx::D3DX_DEFAULT, 0) !=
             gfx::D3D_OK) {
       RaiseRuntimeError(kImageNotMade);

@@ -30,11 +30,11 @@ using namespace images;
 
 void PasteImage(int id, int x, int y, int transparency) {
   ImageEntry* e = CheckedEntry(id);
-  if (e && S().paste) S().paste(id, x, y, e->uScale, e->vScale, transparency);
+  if (e && State().paste) State().paste(id, x, y, e->uScale, e->vScale, transparency);
 }
 
 void SetImageColorKey(int red, int green, int blue) {
-  S().colorKey = 0xFF000000u | (uint32_t(red) & 0xFF) << 16 | (uint32_t(green) & 0xFF) << 8 | (uint32_t(blue) & 0xFF);
+  State().colorKey = 0xFF000000u | (uint32_t(red) & 0xFF) << 16 | (uint32_t(green) & 0xFF) << 8 | (uint32_t(blue) & 0xFF);
 }
 
 void LockImage(int id) {
@@ -132,11 +132,11 @@ void SetImageTranslucency(int id, int alpha) {
 
 void SetImageMemoryMode(int mode) {
   if (mode < 0 || mode > 2) RuntimeErrorMessage("Invalid memory mode specified");
-  S().memoryMode = mode;
+  State().memoryMode = mode;
 }
 
 void SetImageFiltering(int flag) {
-  gfx::Device* d = S().device;
+  gfx::Device* d = State().device;
   if (!d) return;
   const uint32_t f = flag ? gfx::D3DTEXF_LINEAR : gfx::D3DTEXF_NONE;
   d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, f);
@@ -145,7 +145,7 @@ void SetImageFiltering(int flag) {
 }
 
 void SetImageFilterMode(int mode) {
-  gfx::Device* d = S().device;
+  gfx::Device* d = State().device;
   if (!d || mode < 0 || mode > 2) return;
   static constexpr uint32_t kFilters[] = {gfx::D3DTEXF_NONE, gfx::D3DTEXF_POINT, gfx::D3DTEXF_LINEAR};
   d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, kFilters[mode]);
@@ -154,7 +154,7 @@ void SetImageFilterMode(int mode) {
 }
 
 void SetImageMipmapBias(float bias) {
-  gfx::Device* d = S().device;
+  gfx::Device* d = State().device;
   if (!d) return;
   uint32_t bits = 0;
   std::memcpy(&bits, &bias, sizeof bits);
@@ -166,7 +166,7 @@ const char* GetImageFileName(int id) {
     RaiseRuntimeError(kImageNumberIllegal);
     return nullptr;
   }
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->fileName.c_str() : nullptr;
 }
 
@@ -182,7 +182,7 @@ void GetImageData(int id, memoryblocks::PixelData* pixels, int take) {
     return;
   }
   *pixels = memoryblocks::PixelData{};
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   if (!e || !e->texture) return;
   const gfx::SurfaceDesc d = TopDesc(e->texture.get());
   const int bytes = e->depth / 8;
@@ -210,7 +210,7 @@ void GetImageData(int id, memoryblocks::PixelData* pixels, int take) {
 }
 
 void SetImageData(int id, uint32_t width, uint32_t height, uint32_t depth, const uint8_t* data, uint32_t size) {
-  ImageState& s = S();
+  ImageState& s = State();
   if (!data || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return;
   // Only 16- and 32-bit pixel data have a texture format to go into.
   if (depth != 16 && depth != 32) return;

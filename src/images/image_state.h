@@ -50,7 +50,7 @@ struct ImageState {
   ClearObjectsOfTextureRefFn clearObjects = nullptr;
 };
 
-ImageState& S();
+ImageState& State();
 bool IdInRange(int id);
 // The ID check and existence check of the commands; null after raising the error.
 ImageEntry* CheckedEntry(int id);

@@ -64,12 +64,12 @@ void ReleaseEntry(std::unique_ptr<ImageEntry> entry) {
 }
 
 void ReleaseAllImages() {
-  ImageState& s = S();
+  ImageState& s = State();
   while (!s.list.Empty()) DiscardImage(s.list.Head()->key);
 }
 
 void ChooseTextureFormat() {
-  ImageState& s = S();
+  ImageState& s = State();
   gfx::Format adapterFormat = gfx::FMT_X8R8G8B8;
   if (s.core && s.core->backBufferSurface) {
     gfx::SurfaceDesc desc{};
@@ -103,7 +103,7 @@ void ChooseTextureFormat() {
 // Makes the texture for a file. W and H come back as the loaded size.
 std::unique_ptr<gfx::Texture> TextureFromFile(const char* path, const std::string& name, int divide, bool exactSize,
                                               bool cube, int* outWidth, int* outHeight) {
-  ImageState& s = S();
+  ImageState& s = State();
   if (!s.device) return nullptr;
   gfx::ImageInfo info;
   if (gfx::GetImageInfoFromFile(path, &info) != gfx::D3D_OK) return nullptr;
@@ -170,7 +170,7 @@ std::unique_ptr<gfx::Texture> TextureFromFile(const char* path, const std::strin
 
 // The cube-mapped load: every face from the file (a cube DDS fills each face from its own).
 std::unique_ptr<gfx::CubeTexture> CubeFromFile(const char* path, int divide, int* outWidth, int* outHeight) {
-  ImageState& s = S();
+  ImageState& s = State();
   gfx::ImageInfo info;
   if (!s.device || gfx::GetImageInfoFromFile(path, &info) != gfx::D3D_OK) return nullptr;
   uint32_t w = info.width, h = info.height;
@@ -193,7 +193,7 @@ std::unique_ptr<gfx::CubeTexture> CubeFromFile(const char* path, int divide, int
 }
 
 bool LoadImageInternal(const char* file, int id, int textureFlag, int divide, bool internal) {
-  ImageState& s = S();
+  ImageState& s = State();
   if (!internal && !IdInRange(id)) {
     RaiseRuntimeError(kImageNumberIllegal);
     return false;
@@ -250,7 +250,7 @@ bool IsPow2Upto4096(int v) { return v >= 1 && v <= 4096 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
-ImageState& S() {
+ImageState& State() {
   static ImageState state;
   return state;
 }
@@ -263,13 +263,13 @@ ImageEntry* CheckedEntry(int id) {
     RaiseRuntimeError(kImageNumberIllegal);
     return nullptr;
   }
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   if (!e) RaiseRuntimeError(kImageNotFound);
   return e;
 }
 
 void NotifyImagesChanged() {
-  if (S().imagesChanged) S().imagesChanged();
+  if (State().imagesChanged) State().imagesChanged();
 }
 
 bool EndsWithNoCase(const std::string& name, const char* suffix) {
@@ -285,7 +285,7 @@ bool EndsWithNoCase(const std::string& name, const char* suffix) {
 gfx::HRESULT CreateTextureD3DX(int width, int height, uint32_t levels, uint32_t usage, gfx::Format format, gfx::Pool pool,
                           std::unique_ptr<gfx::Texture>* out) {
   out->reset();
-  gfx::Device* device = S().device;
+  gfx::Device* device = State().device;
   if (!device || width <= 0 || height <= 0) return gfx::D3DERR_INVALIDCALL;
   return device->CreateTexture(NextPow2(uint32_t(width)), NextPow2(uint32_t(height)), levels, usage, format, pool,
                                out);
@@ -309,11 +309,11 @@ float Scale(int picture, uint32_t texture) {
 }
 
 // Removes and frees an image without telling the 3D object module (replacing loads).
-void DiscardImage(int id) { ReleaseEntry(S().list.Remove(id)); }
+void DiscardImage(int id) { ReleaseEntry(State().list.Remove(id)); }
 
 // Deleting: the 3D object module drops its references first.
 void DeleteImageInternal(int id) {
-  ImageState& s = S();
+  ImageState& s = State();
   ImageEntry* e = s.list.Find(id);
   if (!e) return;
   if (s.clearObjects && e->texture) s.clearObjects(e->texture.get());
@@ -321,7 +321,7 @@ void DeleteImageInternal(int id) {
 }
 
 gfx::Texture* MakeImageInternal(int id, int width, int height, int usage, gfx::Format format) {
-  ImageState& s = S();
+  ImageState& s = State();
   std::unique_ptr<gfx::Texture> tex;
   const bool target = usage == 1;
   if (CreateTextureD3DX(width, height, 1, target ? gfx::D3DUSAGE_RENDERTARGET : 0, format,
@@ -352,7 +352,7 @@ uint32_t P2Up(int v) {
 }
 
 bool Constructor() {
-  ImageState& s = S();
+  ImageState& s = State();
   s.device = display::GetDisplayDevice();
   s.d3d = s.device ? s.device->GetDirect3D() : display::GetDirect3D();
   s.paste = nullptr;
@@ -363,7 +363,7 @@ bool Constructor() {
 }
 
 void Destructor() {
-  ImageState& s = S();
+  ImageState& s = State();
   ReleaseAllImages();
   s.device = nullptr;
   s.d3d = nullptr;
@@ -377,14 +377,14 @@ void Destructor() {
 }
 
 void PassCoreData(CoreData* core, int) {
-  ImageState& s = S();
+  ImageState& s = State();
   s.core = core;
   s.clearObjects = RegisteredClearObjects();
   ChooseTextureFormat();
 }
 
 void RefreshD3D(int mode) {
-  ImageState& s = S();
+  ImageState& s = State();
   if (mode == 0) {
     // Every image goes before a reset; the key and memory mode stay.
     ReleaseAllImages();
@@ -412,47 +412,47 @@ void Register(ModuleHooks& hooks) {
 void SetSpriteLink(const SpriteLink& link) {
   RegisteredSpriteLink() = link;
   // Takes effect at once as well, whichever module starts first.
-  S().paste = link.pasteImage;
-  S().imagesChanged = link.imagesChanged;
+  State().paste = link.pasteImage;
+  State().imagesChanged = link.imagesChanged;
 }
 
 void LinkSpriteModule() {
-  S().paste = RegisteredSpriteLink().pasteImage;
-  S().imagesChanged = RegisteredSpriteLink().imagesChanged;
+  State().paste = RegisteredSpriteLink().pasteImage;
+  State().imagesChanged = RegisteredSpriteLink().imagesChanged;
 }
 
 void SetClearObjectsOfTextureRef(ClearObjectsOfTextureRefFn fn) {
   RegisteredClearObjects() = fn;
-  S().clearObjects = fn;
+  State().clearObjects = fn;
 }
 
 gfx::Texture* GetImageTexture(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->texture.get() : nullptr;
 }
 gfx::BaseTexture* GetImageBaseTexture(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   if (!e) return nullptr;
   if (e->cube) return e->cube.get();
   return e->texture.get();
 }
 int GetImageWidth(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->width : -1;
 }
 int GetImageHeight(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->height : -1;
 }
 float GetImageUScale(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->uScale : 1.0f;
 }
 float GetImageVScale(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->vScale : 1.0f;
 }
-bool ImageIsPresent(int id) { return S().list.Contains(id); }
+bool ImageIsPresent(int id) { return State().list.Contains(id); }
 
 }  // namespace zarvo::images
 
@@ -464,7 +464,7 @@ int ImageExists(int id) {
     RaiseRuntimeError(kImageNumberIllegal);
     return 0;
   }
-  return S().list.Contains(id) ? 1 : 0;
+  return State().list.Contains(id) ? 1 : 0;
 }
 
 }  // namespace zarvo
@@ -472,13 +472,13 @@ int ImageExists(int id) {
 namespace zarvo::images {
 
 int GetImageDepth(int id) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   return e ? e->depth : 0;
 }
-int ImageCount() { return int(S().list.Count()); }
-gfx::Format GetImageTextureFormat() { return S().textureFormat; }
-uint32_t GetColorKey() { return S().colorKey; }
-int GetImageMemoryMode() { return S().memoryMode; }
+int ImageCount() { return int(State().list.Count()); }
+gfx::Format GetImageTextureFormat() { return State().textureFormat; }
+uint32_t GetColorKey() { return State().colorKey; }
+int GetImageMemoryMode() { return State().memoryMode; }
 
 int FormatBits(gfx::Format f) {
   if (f == kFormatA8P8) return 16;
@@ -506,7 +506,7 @@ bool LoadImageFile(const char* file, int id, int textureFlag, int divide, bool r
 
 int LoadInternalImage(const char* file, int divide) {
   if (!file) return 0;
-  ImageState& s = S();
+  ImageState& s = State();
   const std::string name(file, std::min(std::strlen(file), kMaxFileName));
   int found = 0;
   s.list.ForEach([&](int key, const ImageEntry& e) {
@@ -520,7 +520,7 @@ int LoadInternalImage(const char* file, int divide) {
 }
 
 gfx::Texture* MakeImage(int id, int width, int height, int usage) {
-  return MakeImageInternal(id, width, height, usage == 1 ? 1 : 0, S().textureFormat);
+  return MakeImageInternal(id, width, height, usage == 1 ? 1 : 0, State().textureFormat);
 }
 
 gfx::Texture* MakeRenderTargetImage(int id, int width, int height, gfx::Format format) {
@@ -529,7 +529,7 @@ gfx::Texture* MakeRenderTargetImage(int id, int width, int height, gfx::Format f
 
 void DeleteAnyImage(int id) {
   if (id < 0 && id >= -kMaxImageId) {
-    if (!S().list.Contains(id)) RaiseRuntimeError(kImageNotFound);
+    if (!State().list.Contains(id)) RaiseRuntimeError(kImageNotFound);
     DeleteImageInternal(id);
     return;
   }
@@ -554,20 +554,20 @@ void DeleteImage(int image) {
 namespace zarvo::images {
 
 void SetImageAuxTexture(int id, void* texture, int value) {
-  if (ImageEntry* e = S().list.Find(id)) {
+  if (ImageEntry* e = State().list.Find(id)) {
     e->auxTexture = texture;
     e->auxValue = value;
   }
 }
 
 void GetImageAuxTexture(int id, void** texture, int* value) {
-  ImageEntry* e = S().list.Find(id);
+  ImageEntry* e = State().list.Find(id);
   if (texture) *texture = e ? e->auxTexture : nullptr;
   if (value) *value = e ? e->auxValue : 0;
 }
 
 void ResizeImageTexture(int id, int width, int height) {
-  ImageState& s = S();
+  ImageState& s = State();
   ImageEntry* e = s.list.Find(id);
   if (!e || !e->texture || width <= 0 || height <= 0) return;
   if (IsPow2Upto4096(width) && IsPow2Upto4096(height) && e->uScale == 1.0f && e->vScale == 1.0f) return;

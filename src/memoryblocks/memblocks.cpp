@@ -49,13 +49,13 @@ class BlockTable {
   std::array<int32_t, kTableSize> capacities{};  // size at allocation: SetBlockSize may not exceed it
 };
 
-struct State {
+struct MemoryBlocksState {
   BlockTable table;
   CoreData* core = nullptr;
 };
 
-State& S() {
-  static State state;
+MemoryBlocksState& State() {
+  static MemoryBlocksState state;
   return state;
 }
 
@@ -72,14 +72,14 @@ uint8_t* CheckedBlock(int block) {
     RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
-  uint8_t* memory = S().table.pointers[block];
+  uint8_t* memory = State().table.pointers[block];
   if (memory == nullptr) RaiseRuntimeError(kMemblockNotFound);
   return memory;
 }
 
 // Position check for an access of `width` bytes; reports 5105.
 bool CheckedPosition(int block, int position, int width) {
-  const int64_t size = S().table.sizes[block];
+  const int64_t size = State().table.sizes[block];
   if (position < 0 || int64_t(position) + width > size) {
     RaiseRuntimeError(kMemblockPositionIllegal);
     return false;
@@ -92,7 +92,7 @@ uint8_t* CheckedMake(int block, int64_t size) {
     RaiseRuntimeError(kMemblockNumberIllegal);
     return nullptr;
   }
-  if (S().table.pointers[block] != nullptr) {
+  if (State().table.pointers[block] != nullptr) {
     RaiseRuntimeError(kMemblockAlreadyExists);
     return nullptr;
   }
@@ -100,11 +100,11 @@ uint8_t* CheckedMake(int block, int64_t size) {
     RaiseRuntimeError(kMemblockSizeIllegal);
     return nullptr;
   }
-  if (size > std::numeric_limits<int32_t>::max() || !S().table.Allocate(block, static_cast<int32_t>(size))) {
+  if (size > std::numeric_limits<int32_t>::max() || !State().table.Allocate(block, static_cast<int32_t>(size))) {
     RaiseRuntimeError(kMemblockNotMade);
     return nullptr;
   }
-  return S().table.pointers[block];
+  return State().table.pointers[block];
 }
 
 void PutU32(uint8_t* at, uint32_t value) {
@@ -122,7 +122,7 @@ uint32_t GetU32(const uint8_t* at) {
 void StoreConverted(int block, const uint32_t* header, uint32_t headerWords, const uint8_t* payload,
                     uint32_t payloadSize) {
   const uint32_t headerSize = headerWords * 4;
-  S().table.Free(block);
+  State().table.Free(block);
   uint8_t* memory = CheckedMake(block, int64_t(headerSize) + payloadSize);
   if (memory == nullptr) return;
   for (uint32_t i = 0; i < headerWords; ++i) PutU32(memory + i * 4, header[i]);
@@ -153,7 +153,7 @@ void BlockFromPixels(int block, int id, GetPixelsHook hook, bool isImage) {
 bool ReadPixelBlock(int block, uint32_t& width, uint32_t& height, uint32_t& depth, uint32_t& length) {
   const uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr) return false;
-  const int64_t size = S().table.sizes[block];
+  const int64_t size = State().table.sizes[block];
   if (size < int64_t(kPixelHeaderSize)) {
     RaiseRuntimeError(kMemblockPositionIllegal);
     return false;
@@ -195,13 +195,13 @@ const ConversionHooks& GetConversionHooks() { return Hooks(); }
 // ---- module entry points --------------------------------------------------------------------
 
 bool Constructor() {
-  S().table.Clear();
+  State().table.Clear();
   return true;
 }
 
-void Destructor() { S().table.Clear(); }
+void Destructor() { State().table.Clear(); }
 
-void PassCoreData(CoreData* core, int) { S().core = core; }
+void PassCoreData(CoreData* core, int) { State().core = core; }
 
 void RefreshD3D(int) {}
 
@@ -223,7 +223,7 @@ using namespace memoryblocks;
 void MakeMemoryBlock(int block, int size) { CheckedMake(block, size); }
 
 void DeleteMemoryBlock(int block) {
-  if (CheckedBlock(block) != nullptr) S().table.Free(block);
+  if (CheckedBlock(block) != nullptr) State().table.Free(block);
 }
 
 int MemoryBlockExists(int block) {
@@ -231,12 +231,12 @@ int MemoryBlockExists(int block) {
     RaiseRuntimeError(kMemblockNumberIllegal);
     return 0;
   }
-  return S().table.pointers[block] != nullptr ? 1 : 0;
+  return State().table.pointers[block] != nullptr ? 1 : 0;
 }
 
 void* GetMemoryBlockPointer(int block) { return CheckedBlock(block); }
 
-int GetMemoryBlockSize(int block) { return CheckedBlock(block) != nullptr ? S().table.sizes[block] : 0; }
+int GetMemoryBlockSize(int block) { return CheckedBlock(block) != nullptr ? State().table.sizes[block] : 0; }
 
 void CopyMemoryBlock(int fromBlock, int toBlock, int fromPosition, int toPosition, int count) {
   auto checkId = [](int block) {
@@ -244,22 +244,22 @@ void CopyMemoryBlock(int fromBlock, int toBlock, int fromPosition, int toPositio
       RaiseRuntimeError(kMemblockNumberIllegal);
       return false;
     }
-    if (S().table.pointers[block] == nullptr) {
+    if (State().table.pointers[block] == nullptr) {
       RaiseRuntimeError(kMemblockNotFound);
       return false;
     }
     return true;
   };
   if (!checkId(fromBlock) || !checkId(toBlock)) return;
-  const int64_t fromSize = S().table.sizes[fromBlock];
-  const int64_t toSize = S().table.sizes[toBlock];
+  const int64_t fromSize = State().table.sizes[fromBlock];
+  const int64_t toSize = State().table.sizes[toBlock];
   if (count < 0 || fromPosition < 0 || fromPosition >= fromSize || toPosition < 0 || toPosition >= toSize ||
       fromSize < int64_t(fromPosition) + count || toSize < int64_t(toPosition) + count) {
     RaiseRuntimeError(kMemblockPositionIllegal);
     return;
   }
   // Both ends may be the same block.
-  std::memmove(S().table.pointers[toBlock] + toPosition, S().table.pointers[fromBlock] + fromPosition,
+  std::memmove(State().table.pointers[toBlock] + toPosition, State().table.pointers[fromBlock] + fromPosition,
                static_cast<size_t>(count));
 }
 
@@ -352,7 +352,7 @@ void MakeBitmapFromMemoryBlock(int bitmap, int block) {
   if (!ReadPixelBlock(block, width, height, depth, length)) return;
   if (bitmap < 0 || bitmap > kMaxResourceId) return RaiseRuntimeError(kBitmapNumberIllegal);
   if (Hooks().SetBitmapData == nullptr) return RaiseRuntimeError(kBitmapNotFound);
-  Hooks().SetBitmapData(bitmap, width, height, depth, S().table.pointers[block] + kPixelHeaderSize, length);
+  Hooks().SetBitmapData(bitmap, width, height, depth, State().table.pointers[block] + kPixelHeaderSize, length);
 }
 
 void MakeImageFromMemoryBlock(int image, int block) {
@@ -360,7 +360,7 @@ void MakeImageFromMemoryBlock(int image, int block) {
   if (!ReadPixelBlock(block, width, height, depth, length)) return;
   if (image < 1 || image > kMaxImageId) return RaiseRuntimeError(kImageNumberIllegal);
   if (Hooks().SetImageData == nullptr) return RaiseRuntimeError(kImageNotFound);
-  Hooks().SetImageData(image, width, height, depth, S().table.pointers[block] + kPixelHeaderSize, length);
+  Hooks().SetImageData(image, width, height, depth, State().table.pointers[block] + kPixelHeaderSize, length);
 }
 
 void MakeMemoryBlockFromSound(int block, int sound) {
@@ -380,7 +380,7 @@ void MakeMemoryBlockFromSound(int block, int sound) {
 void MakeSoundFromMemoryBlock(int sound, int block) {
   const uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr) return;
-  const int32_t size = S().table.sizes[block];
+  const int32_t size = State().table.sizes[block];
   if (size < int32_t(kSoundHeaderSize)) return RaiseRuntimeError(kMemblockPositionIllegal);
   if (sound < 1 || sound > kMaxResourceId) return RaiseRuntimeError(kSoundNumberIllegal);
   if (Hooks().SetSoundData == nullptr) return RaiseRuntimeError(kSoundNotFound);
@@ -410,7 +410,7 @@ void MakeMemoryBlockFromMesh(int block, int mesh) {
 void MakeMeshFromMemoryBlock(int mesh, int block) {
   const uint8_t* memory = CheckedBlock(block);
   if (memory == nullptr) return;
-  const int64_t size = S().table.sizes[block];
+  const int64_t size = State().table.sizes[block];
   if (size < int64_t(kMeshHeaderSize)) return RaiseRuntimeError(kMemblockPositionIllegal);
   const uint32_t fvf = GetU32(memory);
   const uint32_t vertexSize = GetU32(memory + 4);
@@ -430,25 +430,25 @@ namespace zarvo::memoryblocks {
 // ---- quiet interface ------------------------------------------------------------------------
 
 uint8_t* MakeBlockReturnPointer(int block, int size) {
-  if (InRange(block)) S().table.Free(block);
+  if (InRange(block)) State().table.Free(block);
   return CheckedMake(block, size);
 }
 
 void DeleteBlock(int block) {
-  if (InRange(block)) S().table.Free(block);
+  if (InRange(block)) State().table.Free(block);
 }
 
-int32_t BlockSize(int block) { return InRange(block) ? S().table.sizes[block] : 0; }
+int32_t BlockSize(int block) { return InRange(block) ? State().table.sizes[block] : 0; }
 
 void SetBlockSize(int block, int size) {
-  if (!InRange(block) || S().table.pointers[block] == nullptr) return;
-  if (size < 1 || size > S().table.capacities[block]) return;
-  S().table.sizes[block] = size;
+  if (!InRange(block) || State().table.pointers[block] == nullptr) return;
+  if (size < 1 || size > State().table.capacities[block]) return;
+  State().table.sizes[block] = size;
 }
 
-uint8_t* BlockPointer(int block) { return InRange(block) ? S().table.pointers[block] : nullptr; }
+uint8_t* BlockPointer(int block) { return InRange(block) ? State().table.pointers[block] : nullptr; }
 
-BlockTables GetBlockTables() { return {S().table.pointers.data(), S().table.sizes.data()}; }
+BlockTables GetBlockTables() { return {State().table.pointers.data(), State().table.sizes.data()}; }
 
 BlockServices GetBlockServices() {
   BlockServices services;

@@ -26,13 +26,13 @@ struct MusicState {
   CdCommandSender sender;
 };
 
-MusicState& S() {
+MusicState& State() {
   static MusicState state;
   return state;
 }
 
 int SendCd(const char* command, char* answer = nullptr, std::size_t size = 0) {
-  MusicState& s = S();
+  MusicState& s = State();
   if (s.sender) return s.sender(command, answer, size);
   return CdDevice().SendString(command, answer, size);
 }
@@ -46,7 +46,7 @@ bool CheckId(int id) {
 // The entry of a valid, existing piece; raises 3501 / 3504 otherwise.
 MusicEntry* Existing(int id) {
   if (!CheckId(id)) return nullptr;
-  MusicEntry* e = S().pieces.Find(id);
+  MusicEntry* e = State().pieces.Find(id);
   if (!e) RaiseRuntimeError(kMusicNotFound);
   return e;
 }
@@ -88,7 +88,7 @@ bool Start(MusicEntry& e) {
 
 // Opens a file's graph with the name passed through the core's media hooks.
 std::unique_ptr<media::Graph> OpenGraph(const char* file) {
-  MediaFile name(S().core, file);
+  MediaFile name(State().core, file);
   return name.Ok() ? media::Graph::Open(name.Path()) : nullptr;
 }
 
@@ -99,7 +99,7 @@ std::unique_ptr<media::Graph> OpenGraph(const char* file) {
 bool Constructor() { return true; }
 
 void Destructor() {
-  MusicState& s = S();
+  MusicState& s = State();
   SendCd("stop cdaudio");
   SendCd("close cdaudio");
   s.pieces.Clear();
@@ -107,12 +107,12 @@ void Destructor() {
   s.sender = nullptr;
 }
 
-void PassCoreData(CoreData* core, int) { S().core = core; }
+void PassCoreData(CoreData* core, int) { State().core = core; }
 
 void RefreshD3D(int) {}
 
 void Update() {
-  for (auto* node = S().pieces.Head(); node; node = node->next) {
+  for (auto* node = State().pieces.Head(); node; node = node->next) {
     MusicEntry& e = *node->record;
     if (e.paused) continue;
     if (e.kind == 1) {
@@ -160,25 +160,25 @@ using namespace music;
 
 void LoadMusic(const char* file, int music) {
   if (!CheckId(music)) return;
-  if (S().pieces.Find(music)) return RaiseRuntimeError(kMusicAlreadyExists);
+  if (State().pieces.Find(music)) return RaiseRuntimeError(kMusicAlreadyExists);
   auto graph = OpenGraph(file);
   if (!graph) return RaiseRuntimeError(kMusicNotPlayable);
   auto entry = std::make_unique<MusicEntry>();
   entry->kind = 0;
   entry->graph = std::move(graph);
   entry->loaded = 1;
-  S().pieces.AddOrReplace(music, std::move(entry));
+  State().pieces.AddOrReplace(music, std::move(entry));
 }
 
 void LoadCDMusic(int track, int music) {
   if (!CheckId(music)) return;
-  if (S().pieces.Find(music)) return RaiseRuntimeError(kMusicAlreadyExists);
+  if (State().pieces.Find(music)) return RaiseRuntimeError(kMusicAlreadyExists);
   if (track < 1 || track > kMaxCdTrack) return RaiseRuntimeError(kMusicTrackIllegal);
   auto entry = std::make_unique<MusicEntry>();
   entry->kind = 1;
   entry->track = track;
   entry->loaded = 1;
-  S().pieces.AddOrReplace(music, std::move(entry));
+  State().pieces.AddOrReplace(music, std::move(entry));
   SendCd("open cdaudio");
   SendCd("set cdaudio time format tmsf");
 }
@@ -240,7 +240,7 @@ void ResumeMusic(int music) {
 
 void DeleteMusic(int music) {
   if (!Existing(music)) return;
-  S().pieces.Remove(music);  // the graph goes with the entry
+  State().pieces.Remove(music);  // the graph goes with the entry
 }
 
 void SetMusicVolume(int music, int volume) {
@@ -274,7 +274,7 @@ void SetMusicSpeed(int music, int speed) {
 
 int MusicExists(int music) {
   if (!CheckId(music)) return 0;
-  return S().pieces.Find(music) ? 1 : 0;
+  return State().pieces.Find(music) ? 1 : 0;
 }
 
 int MusicPlaying(int music) {
@@ -312,14 +312,14 @@ int GetNumberOfCDTracks() {
 
 namespace zarvo::music {
 
-void SetCdCommandSender(CdCommandSender sender) { S().sender = std::move(sender); }
+void SetCdCommandSender(CdCommandSender sender) { State().sender = std::move(sender); }
 
 media::CdAudio& CdDevice() {
-  MusicState& s = S();
+  MusicState& s = State();
   if (!s.cd) s.cd = std::make_unique<media::CdAudio>();
   return *s.cd;
 }
 
-MusicEntry* FindMusic(int music) { return S().pieces.Find(music); }
+MusicEntry* FindMusic(int music) { return State().pieces.Find(music); }
 
 }  // namespace zarvo::music

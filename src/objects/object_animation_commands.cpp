@@ -96,6 +96,24 @@ void RequestPose(ObjectRecord& o) {
   o.updatePending = 1;
 }
 
+// What every play and loop command shares: the object's animation runs (once or looping) from
+// the frames `place` sets, and the object takes that pose.
+template <typename Place>
+void StartAnimation(int object, int looping, Place&& place) {
+  ObjectRecord* o = Animated(object);
+  if (!o) return;
+  AnimationState& a = o->animationState;
+  a.playing = 1, a.looping = looping;
+  place(a);
+  RequestPose(*o);
+}
+
+void WholeAnimation(AnimationState& a) {
+  a.currentFrame = 0.0f;
+  a.startFrame = 0.0f;
+  a.endFrame = float(a.totalFrames);
+}
+
 }  // namespace
 
 // ---- frames ---------------------------------------------------------------------------------
@@ -288,68 +306,38 @@ float GetFrameScaleZ(int object, int frame) { return Part(FrameVector(object, fr
 
 // ---- playing --------------------------------------------------------------------------------
 
-void PlayObject(int object) {
-  ObjectRecord* o = Animated(object);
-  if (!o) return;
-  AnimationState& a = o->animationState;
-  a.currentFrame = 0.0f;
-  a.startFrame = 0.0f;
-  a.endFrame = float(a.totalFrames);
-  a.playing = 1, a.looping = 0;
-  RequestPose(*o);
-}
+void PlayObject(int object) { StartAnimation(object, 0, WholeAnimation); }
 
 void PlayObjectFrom(int object, float start) {
-  ObjectRecord* o = Animated(object);
-  if (!o) return;
-  AnimationState& a = o->animationState;
-  a.playing = 1, a.looping = 0;
-  a.currentFrame = start;
-  if (a.endFrame < start) a.endFrame = float(a.totalFrames);
-  RequestPose(*o);
+  StartAnimation(object, 0, [start](AnimationState& a) {
+    a.currentFrame = start;
+    if (a.endFrame < start) a.endFrame = float(a.totalFrames);
+  });
 }
 
 void PlayObjectRange(int object, float start, float end) {
-  ObjectRecord* o = Animated(object);
-  if (!o) return;
-  AnimationState& a = o->animationState;
-  a.playing = 1, a.looping = 0;
-  a.currentFrame = start;
-  a.endFrame = end;
-  RequestPose(*o);
+  StartAnimation(object, 0, [start, end](AnimationState& a) {
+    a.currentFrame = start;
+    a.endFrame = end;
+  });
 }
 
-void LoopObject(int object) {
-  ObjectRecord* o = Animated(object);
-  if (!o) return;
-  AnimationState& a = o->animationState;
-  a.currentFrame = 0.0f;
-  a.startFrame = 0.0f;
-  a.endFrame = float(a.totalFrames);
-  a.playing = 1, a.looping = 1;
-  RequestPose(*o);
-}
+void LoopObject(int object) { StartAnimation(object, 1, WholeAnimation); }
 
 void LoopObjectFrom(int object, float start) {
-  ObjectRecord* o = Animated(object);
-  if (!o) return;
-  AnimationState& a = o->animationState;
-  a.playing = 1, a.looping = 1;
-  a.startFrame = start;
-  if (start > a.currentFrame) a.currentFrame = start;
-  RequestPose(*o);
+  StartAnimation(object, 1, [start](AnimationState& a) {
+    a.startFrame = start;
+    if (start > a.currentFrame) a.currentFrame = start;
+  });
 }
 
 void LoopObjectRange(int object, float start, float end) {
-  ObjectRecord* o = Animated(object);
-  if (!o) return;
-  AnimationState& a = o->animationState;
-  a.playing = 1, a.looping = 1;
-  a.startFrame = start;
-  a.endFrame = end;
-  if (a.currentFrame < start) a.currentFrame = start;
-  if (end < a.currentFrame) a.currentFrame = start;
-  RequestPose(*o);
+  StartAnimation(object, 1, [start, end](AnimationState& a) {
+    a.startFrame = start;
+    a.endFrame = end;
+    if (a.currentFrame < start) a.currentFrame = start;
+    if (end < a.currentFrame) a.currentFrame = start;
+  });
 }
 
 void StopObject(int object) {

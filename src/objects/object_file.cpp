@@ -479,6 +479,11 @@ class Parser {
   bool MeshBlock(size_t at, uint32_t code, Cursor& p);
   bool SetBlock(size_t at, uint32_t code, Cursor& p);
   bool TrackBlock(size_t at, uint32_t code, Cursor& p);
+  // A list of `count` records, each a run of blocks ended by a 0 block, then the list's own end
+  // block. `read` takes one block of a record (false: the file is damaged), with a `Scratch`
+  // that lives from block to block of one record.
+  template <typename Scratch = int, typename Record, typename Read>
+  bool Records(std::vector<Record>& records, uint32_t count, Cursor& p, Read&& read);
   bool Bones(MeshRecord& mesh, uint32_t count, Cursor& p);
   bool Slots(MeshRecord& mesh, uint32_t count, Cursor& p);
   bool Groups(MeshRecord& mesh, uint32_t count, Cursor& p);
@@ -505,114 +510,86 @@ class Parser {
   std::vector<ListContext> stack_;
 };
 
-bool Parser::Bones(MeshRecord& mesh, uint32_t count, Cursor& p) {
+template <typename Scratch, typename Record, typename Read>
+bool Parser::Records(std::vector<Record>& records, uint32_t count, Cursor& p, Read&& read) {
   if (!Fits(count, 8, p)) return false;
-  mesh.bones.assign(count, BoneRecord{});
-  for (BoneRecord& bone : mesh.bones) {
-    uint32_t influences = 0;
+  records.assign(count, Record{});
+  for (Record& record : records) {
+    Scratch scratch{};
     for (;;) {
       uint32_t code;
       Cursor b;
       if (!Block(p, code, b)) return false;
       if (code == 0) break;
-      switch (code) {
-        case 301:
-          if (!String(b, bone.frameName)) return false;
-          break;
-        case 302:
-          if (!U32(b, influences) || !Fits(influences, 8, p)) return false;
-          break;
-        case 303:
-        case 304: {
-          if (b.Left() != uint64_t(influences) * 4) return false;
-          if (code == 303) {
-            bone.vertices.resize(influences);
-            for (int32_t& v : bone.vertices) I32(b, v);
-          } else {
-            bone.weights.resize(influences);
-            for (float& w : bone.weights) F32(b, w);
-          }
-          break;
-        }
-        case 305:
-          if (!MatrixData(b, bone.offset)) return false;
-          break;
-        default:
-          break;
-      }
+      if (!read(record, scratch, code, b)) return false;
     }
   }
   uint32_t code;
   Cursor rest;
   return Block(p, code, rest) && code == 0;
+}
+
+bool Parser::Bones(MeshRecord& mesh, uint32_t count, Cursor& p) {
+  // The scratch is the bone's influence count, which its vertex and weight blocks must match.
+  return Records<uint32_t>(mesh.bones, count, p, [&](BoneRecord& bone, uint32_t& influences, uint32_t code, Cursor& b) {
+    switch (code) {
+      case 301: return String(b, bone.frameName);
+      case 302: return U32(b, influences) && Fits(influences, 8, p);
+      case 303:
+      case 304:
+        if (b.Left() != uint64_t(influences) * 4) return false;
+        if (code == 303) {
+          bone.vertices.resize(influences);
+          for (int32_t& v : bone.vertices) I32(b, v);
+        } else {
+          bone.weights.resize(influences);
+          for (float& w : bone.weights) F32(b, w);
+        }
+        return true;
+      case 305: return MatrixData(b, bone.offset);
+      default: return true;
+    }
+  });
 }
 
 bool Parser::Slots(MeshRecord& mesh, uint32_t count, Cursor& p) {
-  if (!Fits(count, 8, p)) return false;
-  mesh.textures.assign(count, TextureSlot{});
-  for (TextureSlot& slot : mesh.textures) {
-    for (;;) {
-      uint32_t code;
-      Cursor b;
-      if (!Block(p, code, b)) return false;
-      if (code == 0) break;
-      int32_t* word = nullptr;
-      switch (code) {
-        case 141:
-          if (!String(b, slot.imageName)) return false;
-          break;
-        case 142: word = &slot.stage; break;
-        case 143: word = &slot.colourOp; break;
-        case 144: word = &slot.colourArg1; break;
-        case 145: word = &slot.colourArg2; break;
-        case 146: word = &slot.addressU; break;
-        case 147: word = &slot.addressV; break;
-        case 148: word = &slot.magFilter; break;
-        case 149: word = &slot.minFilter; break;
-        case 150: word = &slot.mipFilter; break;
-        case 151: word = &slot.coordMode; break;
-        case 152: word = &slot.spare[0]; break;
-        case 153: word = &slot.spare[1]; break;
-        case kBlockImageId: word = &slot.imageId; break;
-        default: break;
-      }
-      if (word && !I32(b, *word)) return false;
+  return Records(mesh.textures, count, p, [&](TextureSlot& slot, int&, uint32_t code, Cursor& b) {
+    int32_t* word = nullptr;
+    switch (code) {
+      case 141: return String(b, slot.imageName);
+      case 142: word = &slot.stage; break;
+      case 143: word = &slot.colourOp; break;
+      case 144: word = &slot.colourArg1; break;
+      case 145: word = &slot.colourArg2; break;
+      case 146: word = &slot.addressU; break;
+      case 147: word = &slot.addressV; break;
+      case 148: word = &slot.magFilter; break;
+      case 149: word = &slot.minFilter; break;
+      case 150: word = &slot.mipFilter; break;
+      case 151: word = &slot.coordMode; break;
+      case 152: word = &slot.spare[0]; break;
+      case 153: word = &slot.spare[1]; break;
+      case kBlockImageId: word = &slot.imageId; break;
+      default: break;
     }
-  }
-  uint32_t code;
-  Cursor rest;
-  return Block(p, code, rest) && code == 0;
+    return !word || I32(b, *word);
+  });
 }
 
 bool Parser::Groups(MeshRecord& mesh, uint32_t count, Cursor& p) {
-  if (!Fits(count, 8, p)) return false;
-  mesh.materialGroups.assign(count, MaterialGroup{});
-  for (MaterialGroup& group : mesh.materialGroups) {
-    for (;;) {
-      uint32_t code;
-      Cursor b;
-      if (!Block(p, code, b)) return false;
-      if (code == 0) break;
-      int32_t* word = nullptr;
-      switch (code) {
-        case 161:
-          if (!String(b, group.name)) return false;
-          break;
-        case 162:
-          if (!MaterialData(b, group.material)) return false;
-          break;
-        case 163: word = &group.firstIndex; break;
-        case 164: word = &group.indexCount; break;
-        case 165: word = &group.primitiveCount; break;
-        case kBlockImageId: word = &group.imageId; break;
-        default: break;
-      }
-      if (word && !I32(b, *word)) return false;
+  return Records(mesh.materialGroups, count, p, [&](MaterialGroup& group, int&, uint32_t code, Cursor& b) {
+    int32_t* word = nullptr;
+    switch (code) {
+      case 161: return String(b, group.name);
+      case 162: return MaterialData(b, group.material);
+      case 163: word = &group.firstIndex; break;
+      case 164: word = &group.indexCount; break;
+      case 165: word = &group.primitiveCount; break;
+      case kBlockImageId: word = &group.imageId; break;
+      default: break;
     }
-  }
-  uint32_t code;
-  Cursor rest;
-  return Block(p, code, rest) && code == 0;
+    return !word || I32(b, *word);
+  });
 }
 
 bool Parser::FrameBlock(size_t at, uint32_t code, Cursor& p) {

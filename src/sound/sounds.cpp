@@ -37,13 +37,13 @@ struct SoundState {
   std::vector<std::vector<uint8_t>> handedOut;
 };
 
-SoundState& S() {
+SoundState& State() {
   static SoundState state;
   return state;
 }
 
 void Progress(int32_t step) {
-  if (S().core) S().core->ProgressCode = step;
+  if (State().core) State().core->ProgressCode = step;
 }
 
 bool CheckId(int id) {
@@ -55,7 +55,7 @@ bool CheckId(int id) {
 // The entry of a valid, existing sound; raises 3001 / 3004 otherwise.
 SoundEntry* Existing(int id) {
   if (!CheckId(id)) return nullptr;
-  SoundEntry* e = S().sounds.Find(id);
+  SoundEntry* e = State().sounds.Find(id);
   if (!e) RaiseRuntimeError(kSoundNotFound);
   return e;
 }
@@ -74,11 +74,11 @@ void RemoveRecordingFile(int id) {
 
 // Stops and releases a sound and its entry (no error when there is none).
 void RemoveSound(int id) {
-  SoundEntry* e = S().sounds.Find(id);
+  SoundEntry* e = State().sounds.Find(id);
   if (!e) return;
   if (e->buffer) e->buffer->Stop();
   const bool recorded = e->recorded;
-  S().sounds.Remove(id);
+  State().sounds.Remove(id);
   if (recorded) RemoveRecordingFile(id);
 }
 
@@ -91,7 +91,7 @@ bool BuildBuffer(SoundEntry& e, audio::WaveData&& wave, bool is3D) {
   desc.format = wave.format;
   desc.data = std::make_shared<const std::vector<uint8_t>>(std::move(wave.samples));
   std::unique_ptr<audio::SoundBuffer> buffer;
-  const audio::HRESULT hr = S().device->CreateSoundBuffer(desc, &buffer);
+  const audio::HRESULT hr = State().device->CreateSoundBuffer(desc, &buffer);
   if (!audio::Succeeded(hr) || hr == audio::DS_NO_VIRTUALIZATION || !buffer) return false;
   Progress(15022);
   e.buffer = std::move(buffer);
@@ -121,7 +121,7 @@ bool EndsWithOgg(const char* name) {
 // Reads, decodes and buffers the file into a fresh entry. The name passes through the core's
 // media hooks when useMediaHooks is set and they are present.
 bool LoadIntoEntry(SoundEntry& e, const char* file, bool is3D, bool useMediaHooks) {
-  const MediaFile media(useMediaHooks ? S().core : nullptr, file);
+  const MediaFile media(useMediaHooks ? State().core : nullptr, file);
   if (!media.Ok()) return false;
   const char* name = media.Path();
 
@@ -144,7 +144,7 @@ bool LoadIntoEntry(SoundEntry& e, const char* file, bool is3D, bool useMediaHook
 bool LoadCore(const char* file, int id, bool is3D, bool useMediaHooks) {
   Progress(15001);
   if (!CheckId(id)) return false;
-  if (S().sounds.Find(id)) {
+  if (State().sounds.Find(id)) {
     RaiseRuntimeError(kSoundAlreadyExists);
     return false;
   }
@@ -155,10 +155,10 @@ bool LoadCore(const char* file, int id, bool is3D, bool useMediaHooks) {
   Progress(15002);
   auto entry = std::make_unique<SoundEntry>();
   entry->is3D = is3D ? 1 : 0;
-  SoundEntry* e = S().sounds.AddOrReplace(id, std::move(entry));
+  SoundEntry* e = State().sounds.AddOrReplace(id, std::move(entry));
   Progress(15003);
   if (!LoadIntoEntry(*e, file, is3D, useMediaHooks)) {
-    S().sounds.Remove(id);
+    State().sounds.Remove(id);
     RaiseRuntimeError(kSoundNotLoaded);
     return false;
   }
@@ -172,14 +172,14 @@ void Rewind(SoundEntry& e) {
 }
 
 float PositionQuery(int id, float SoundEntry::*field, float scale) {
-  if (!S().device) return 0;
+  if (!State().device) return 0;
   SoundEntry* e = Existing(id);
   return e ? e->*field * scale : 0;
 }
 
 float GetPositionQuery(int id, float SoundEntry::*field, const char* command) {
-  if (!S().device || !CheckId(id)) return 0;
-  SoundEntry* e = S().sounds.Find(id);
+  if (!State().device || !CheckId(id)) return 0;
+  SoundEntry* e = State().sounds.Find(id);
   if (!e) {
     RuntimeErrorMessage(std::string(command) + " - sound does not exist");
     return 0;
@@ -189,7 +189,7 @@ float GetPositionQuery(int id, float SoundEntry::*field, const char* command) {
 
 template <typename Fn>
 int FlagQuery(int id, Fn&& fn) {
-  if (!S().device) return 0;
+  if (!State().device) return 0;
   SoundEntry* e = Existing(id);
   return e ? fn(*e) : 0;
 }
@@ -199,7 +199,7 @@ int FlagQuery(int id, Fn&& fn) {
 // ---- module entry points --------------------------------------------------------------------
 
 bool Constructor() {
-  SoundState& s = S();
+  SoundState& s = State();
   memoryblocks::SetSoundConversionHooks(&GetSoundData, &SetSoundData);
   s.device = audio::SoundDevice::Create();
   if (!s.device) return true;  // the module runs silent without a device
@@ -219,7 +219,7 @@ bool Constructor() {
 }
 
 void Destructor() {
-  SoundState& s = S();
+  SoundState& s = State();
   if (s.recorder) s.recorder->Close();
   s.recorder.reset();
   s.recordingId = 0;
@@ -236,12 +236,12 @@ void Destructor() {
   memoryblocks::SetSoundConversionHooks(nullptr, nullptr);
 }
 
-void PassCoreData(CoreData* core, int) { S().core = core; }
+void PassCoreData(CoreData* core, int) { State().core = core; }
 
 void RefreshD3D(int) {}
 
 void UpdateSounds() {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device) return;
   s.sounds.ForEach([](int, SoundEntry& e) {
     if (!e.playing || !e.buffer) return;
@@ -278,15 +278,15 @@ namespace zarvo {
 using namespace sound;
 
 void LoadSound(const char* file, int sound) {
-  if (S().device) LoadCore(file, sound, false, true);
+  if (State().device) LoadCore(file, sound, false, true);
 }
 
 void Load3DSound(const char* file, int sound) {
-  if (S().device) LoadCore(file, sound, true, true);
+  if (State().device) LoadCore(file, sound, true, true);
 }
 
 void CloneSound(int newSound, int existingSound) {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device) return;
   SoundEntry* from = Existing(existingSound);
   if (!from || !CheckId(newSound)) return;
@@ -316,12 +316,12 @@ void CloneSound(int newSound, int existingSound) {
 }
 
 void DeleteSound(int sound) {
-  if (!S().device || !Existing(sound)) return;
+  if (!State().device || !Existing(sound)) return;
   RemoveSound(sound);
 }
 
 void PlaySound(int sound, int position) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   if (position < 0 || position > kMaxSoundId) return RaiseRuntimeError(kSoundPositionIllegal);
@@ -341,7 +341,7 @@ namespace {
 
 // hasInitial: the cursor starts at initialPosition instead of 0.
 void StartLooping(int sound, uint32_t loopStart, uint32_t loopEnd, bool hasInitial, uint32_t initialPosition) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e || !e->buffer) return;
   e->loopStart = loopStart;
@@ -373,7 +373,7 @@ void LoopSound(int sound, int loopStart, int loopEnd, int initialPosition) {
 }
 
 void StopSound(int sound) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   e->playing = e->looping = e->paused = 0;
@@ -381,7 +381,7 @@ void StopSound(int sound) {
 }
 
 void PauseSound(int sound) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   e->paused = 1;
@@ -389,7 +389,7 @@ void PauseSound(int sound) {
 }
 
 void ResumeSound(int sound) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   e->paused = 0;
@@ -397,7 +397,7 @@ void ResumeSound(int sound) {
 }
 
 void SetSoundVolume(int sound, int volume) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   // Below 0 would ask the buffer for less than its minimum; refused like the top end.
@@ -407,7 +407,7 @@ void SetSoundVolume(int sound, int volume) {
 }
 
 void SetSoundPan(int sound, int pan) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   if (pan < audio::DSBPAN_LEFT || pan > audio::DSBPAN_RIGHT) return RaiseRuntimeError(kSoundPanIllegal);
@@ -415,7 +415,7 @@ void SetSoundPan(int sound, int pan) {
 }
 
 void SetSoundSpeed(int sound, int frequency) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   if (frequency < 100 || frequency > 100000) return RaiseRuntimeError(kSoundFrequencyIllegal);
@@ -423,7 +423,7 @@ void SetSoundSpeed(int sound, int frequency) {
 }
 
 void RecordSound(int sound, int duration) {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device || !CheckId(sound)) return;
   RemoveSound(sound);
   // One recording at a time: a new one replaces one still running.
@@ -443,7 +443,7 @@ void RecordSound(int sound, int duration) {
 }
 
 void StopRecordingSound() {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device || !s.recorder) return;
   const int id = s.recordingId;
   s.recorder->Stop();
@@ -461,7 +461,7 @@ void StopRecordingSound() {
 }
 
 void SaveSound(const char* file, int sound) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e) return;
   const std::string temp = TempRecordingPath(sound);
@@ -476,7 +476,7 @@ void SaveSound(const char* file, int sound) {
 }
 
 void PositionSound(int sound, float x, float y, float z) {
-  if (!S().device) return;
+  if (!State().device) return;
   SoundEntry* e = Existing(sound);
   if (!e || !e->buffer3D) return;
   e->positionX = x / 100.0f;
@@ -492,7 +492,7 @@ void PositionSound(int sound, float x, float y, float z) {
 }
 
 void PositionListener(float x, float y, float z) {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device) return;
   s.listenerX = x / 100.0f;
   s.listenerY = y / 100.0f;
@@ -501,7 +501,7 @@ void PositionListener(float x, float y, float z) {
 }
 
 void RotateListener(float x, float y, float z) {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device) return;
   s.angleX = x;
   s.angleY = y;
@@ -518,8 +518,8 @@ void RotateListener(float x, float y, float z) {
 }
 
 void ScaleListener(float scale) {
-  if (!S().device) return;
-  S().sounds.ForEach([scale](int, SoundEntry& e) {
+  if (!State().device) return;
+  State().sounds.ForEach([scale](int, SoundEntry& e) {
     if (!e.buffer3D) return;
     e.buffer3D->SetMinDistance(scale, audio::DS3D_DEFERRED);
     e.buffer3D->SetMaxDistance(scale * 3000.0f, audio::DS3D_DEFERRED);
@@ -527,8 +527,8 @@ void ScaleListener(float scale) {
 }
 
 int SoundExists(int sound) {
-  if (!S().device || !CheckId(sound)) return 0;
-  return S().sounds.Find(sound) ? 1 : 0;
+  if (!State().device || !CheckId(sound)) return 0;
+  return State().sounds.Find(sound) ? 1 : 0;
 }
 
 int SoundIs3D(int sound) {
@@ -566,12 +566,12 @@ int SoundSpeed(int sound) {
 float SoundPositionX(int sound) { return PositionQuery(sound, &SoundEntry::positionX, 100.0f); }
 float SoundPositionY(int sound) { return PositionQuery(sound, &SoundEntry::positionY, 100.0f); }
 float SoundPositionZ(int sound) { return PositionQuery(sound, &SoundEntry::positionZ, 100.0f); }
-float ListenerPositionX() { return S().device ? S().listenerX * 100.0f : 0; }
-float ListenerPositionY() { return S().device ? S().listenerY * 100.0f : 0; }
-float ListenerPositionZ() { return S().device ? S().listenerZ * 100.0f : 0; }
-float ListenerAngleX() { return S().device ? S().angleX : 0; }
-float ListenerAngleY() { return S().device ? S().angleY : 0; }
-float ListenerAngleZ() { return S().device ? S().angleZ : 0; }
+float ListenerPositionX() { return State().device ? State().listenerX * 100.0f : 0; }
+float ListenerPositionY() { return State().device ? State().listenerY * 100.0f : 0; }
+float ListenerPositionZ() { return State().device ? State().listenerZ * 100.0f : 0; }
+float ListenerAngleX() { return State().device ? State().angleX : 0; }
+float ListenerAngleY() { return State().device ? State().angleY : 0; }
+float ListenerAngleZ() { return State().device ? State().angleZ : 0; }
 float GetSoundPositionX(int sound) { return GetPositionQuery(sound, &SoundEntry::positionX, "GetSoundPositionX"); }
 float GetSoundPositionY(int sound) { return GetPositionQuery(sound, &SoundEntry::positionY, "GetSoundPositionY"); }
 float GetSoundPositionZ(int sound) { return GetPositionQuery(sound, &SoundEntry::positionZ, "GetSoundPositionZ"); }
@@ -580,15 +580,15 @@ float GetSoundPositionZ(int sound) { return GetPositionQuery(sound, &SoundEntry:
 
 namespace zarvo::sound {
 
-audio::SoundDevice* Device() { return S().device.get(); }
-SoundEntry* FindSound(int sound) { return S().sounds.Find(sound); }
+audio::SoundDevice* Device() { return State().device.get(); }
+SoundEntry* FindSound(int sound) { return State().sounds.Find(sound); }
 std::string RecordingFile(int sound) { return TempRecordingPath(sound); }
 
 // ---- memory-block hooks ---------------------------------------------------------------------
 
 void GetSoundData(int sound, memoryblocks::SoundData* out, int take) {
   if (!out) return;
-  SoundState& s = S();
+  SoundState& s = State();
   if (take == 0) {
     std::erase_if(s.handedOut, [out](const std::vector<uint8_t>& v) { return v.data() == out->data; });
     out->data = nullptr;
@@ -610,7 +610,7 @@ void GetSoundData(int sound, memoryblocks::SoundData* out, int take) {
 }
 
 void SetSoundData(int sound, const memoryblocks::WaveFormat& format, const uint8_t* samples, uint32_t size) {
-  SoundState& s = S();
+  SoundState& s = State();
   if (!s.device || sound < 1 || sound > kMaxSoundId) return;
   RemoveSound(sound);
   auto entry = std::make_unique<SoundEntry>();

@@ -237,7 +237,8 @@ void PasteTexture(gfx::Texture* texture, float u, float v, int left, int top, in
 void SaveSpriteBackdrop() {
   SpriteState* s = StateOrNull();
   if (!s || !s->device) return;
-  if (!s->backdropTried) {
+  // The copy is a whole back buffer kept in memory: made only once backdrop mode 1 asks for it.
+  if (s->backdropMode == 1 && !s->backdropTried) {
     s->backdropTried = true;
     gfx::Surface* bb = nullptr;
     if (gfx::Succeeded(s->device->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &bb)) && bb) {

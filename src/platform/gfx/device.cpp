@@ -312,13 +312,6 @@ bool Device::CreateGlObjects() {
   glTextureStorage2D(gammaTexture_, 1, GL_RGB16, 256, 1);
   glTextureParameteri(gammaTexture_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTextureParameteri(gammaTexture_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
-  std::string log;
-  presentProgram_ = BuildPresentProgram(&log);
-  if (!presentProgram_) return false;
-  presentUniforms_[0] = glGetUniformLocation(presentProgram_, "sourceRect");
-  presentUniforms_[1] = glGetUniformLocation(presentProgram_, "destRect");
-  presentUniforms_[2] = glGetUniformLocation(presentProgram_, "sourceSize");
   return glGetError() == GL_NO_ERROR;
 }
 

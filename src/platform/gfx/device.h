@@ -67,6 +67,7 @@ struct DeviceStats {
   uint64_t programsBuilt = 0;
   uint64_t vertexBytesCopied = 0;  // vertex bytes copied into the ring (static buffers need none)
   uint64_t ringBytes = 0;          // the vertex, index and uniform rings' sizes together
+  uint64_t constantUploads = 0;    // shader constant blocks written and bound
 };
 
 class Device {
@@ -291,6 +292,9 @@ class Device {
   void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
 
   // GL storage, transfers and copies of resources (device_resources.cpp).
+  // A standalone render target or depth-stencil surface (usage says which).
+  HRESULT CreateAttachmentSurface(uint32_t width, uint32_t height, Format format, uint32_t usage,
+                                  MultiSampleType multiSample, std::unique_ptr<Surface>* surface);
   // 2D A8R8G8B8 textures are stored in B, G, R, A order, the only one Mesa's fast rectangle
   // path samples; bgra: X8R8G8B8 too (the back buffer and the kept front image), which Mesa's
   // software rasteriser copies to the window without a conversion pass.

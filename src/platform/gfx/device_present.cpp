@@ -8,6 +8,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/device_internal.h"
+#include "platform/gfx/fixed_function.h"
 
 namespace zarvo::gfx {
 
@@ -90,6 +91,16 @@ HRESULT Device::Present(const Rect* sourceRect, const Rect* destRect) {
     SDL_GL_SwapWindow(window_);
     dirty_ = ~0u;
     return D3D_OK;
+  }
+  // The program that scales and maps is made when a present first needs it: most programs
+  // present the back buffer as it is, through copies alone.
+  if (!presentProgram_) {
+    std::string log;
+    presentProgram_ = BuildPresentProgram(&log);
+    if (!presentProgram_) return D3DERR_DRIVERINTERNALERROR;
+    presentUniforms_[0] = glGetUniformLocation(presentProgram_, "sourceRect");
+    presentUniforms_[1] = glGetUniformLocation(presentProgram_, "destRect");
+    presentUniforms_[2] = glGetUniformLocation(presentProgram_, "sourceSize");
   }
   // The front image keeps rows top first, like every surface here.
   glBindFramebuffer(GL_FRAMEBUFFER, frontFbo_);

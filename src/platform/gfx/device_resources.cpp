@@ -148,34 +148,25 @@ HRESULT Device::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t de
 
 HRESULT Device::CreateRenderTarget(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
                                    uint32_t, int32_t, std::unique_ptr<Surface>* surface) {
-  if (!surface) return D3DERR_INVALIDCALL;
-  surface->reset();
-  if (Failed(CheckSurfaceSize(width, height)) || multiSample != D3DMULTISAMPLE_NONE ||
-      !Direct3D::IsRenderTargetFormat(format) || !MakeCurrent())
-    return D3DERR_INVALIDCALL;
-  SurfaceDesc d;
-  d.Format = format;
-  d.Usage = D3DUSAGE_RENDERTARGET;
-  d.Pool = D3DPOOL_DEFAULT;
-  d.Width = width;
-  d.Height = height;
-  std::unique_ptr<Surface> s(new Surface(this, d, nullptr, 0, -1, true));
-  s->glTexture_ = CreateGlTexture(format, width, height, 1);
-  if (!s->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
-  *surface = std::move(s);
-  return D3D_OK;
+  return CreateAttachmentSurface(width, height, format, D3DUSAGE_RENDERTARGET, multiSample, surface);
 }
 
 HRESULT Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,
                                           uint32_t, int32_t, std::unique_ptr<Surface>* surface) {
+  return CreateAttachmentSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, multiSample, surface);
+}
+
+HRESULT Device::CreateAttachmentSurface(uint32_t width, uint32_t height, Format format, uint32_t usage,
+                                        MultiSampleType multiSample, std::unique_ptr<Surface>* surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   surface->reset();
-  if (Failed(CheckSurfaceSize(width, height)) || multiSample != D3DMULTISAMPLE_NONE ||
-      !Direct3D::IsDepthStencilFormat(format) || !MakeCurrent())
+  const bool formatFits = usage == D3DUSAGE_DEPTHSTENCIL ? Direct3D::IsDepthStencilFormat(format)
+                                                         : Direct3D::IsRenderTargetFormat(format);
+  if (Failed(CheckSurfaceSize(width, height)) || multiSample != D3DMULTISAMPLE_NONE || !formatFits || !MakeCurrent())
     return D3DERR_INVALIDCALL;
   SurfaceDesc d;
   d.Format = format;
-  d.Usage = D3DUSAGE_DEPTHSTENCIL;
+  d.Usage = usage;
   d.Pool = D3DPOOL_DEFAULT;
   d.Width = width;
   d.Height = height;

@@ -221,6 +221,7 @@ HRESULT Direct3D::CheckDeviceFormat(uint32_t adapter, DeviceType type, Format ad
   switch (resourceType) {
     case D3DRTYPE_SURFACE:
     case D3DRTYPE_TEXTURE:
+    case D3DRTYPE_CUBETEXTURE:  // cube faces take every format and usage 2D textures take
       if (usage & D3DUSAGE_RENDERTARGET) return IsRenderTargetFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
       if (!IsTextureFormat(checkFormat)) return D3DERR_NOTAVAILABLE;
       if ((usage & D3DUSAGE_AUTOGENMIPMAP) && IsCompressed(checkFormat)) return D3DOK_NOAUTOGEN;

@@ -149,6 +149,16 @@ HRESULT Device::SetConstants(ShaderConstants& c, uint32_t kind, uint32_t start, 
   const uint32_t limit = kind == kFloatKind ? c.floatCount : 16;
   if (!data || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
   if (count == 0) return D3D_OK;
+  // Registers set to what they hold already (an effect committing its parameters before every
+  // mesh) leave the block bound as it is: it is written and bound again only when it changes.
+  bool same = true;
+  if (kind == kFloatKind)
+    same = std::memcmp(c.f.data() + size_t(start) * 4, data, size_t(count) * 16) == 0;
+  else if (kind == kIntKind)
+    same = std::memcmp(c.i.data() + size_t(start) * 4, data, size_t(count) * 16) == 0;
+  else
+    for (uint32_t k = 0; k < count && same; ++k) same = c.b[start + k] == (static_cast<const int32_t*>(data)[k] != 0);
+  if (same) return D3D_OK;
   FlushBatch();
   if (kind == kFloatKind)
     std::memcpy(c.f.data() + size_t(start) * 4, data, size_t(count) * 16);
@@ -220,6 +230,7 @@ void Device::UploadConstants(ShaderConstants& c, uint32_t binding) {
   std::memcpy(block.data() + size_t(c.floatCount) * 16, c.i.data(), 256);
   for (size_t k = 0; k < 16; ++k) std::memcpy(block.data() + size_t(c.floatCount) * 16 + 256 + k * 16, &c.b[k], 4);
   WriteUniforms(binding, block.data(), block.size());
+  ++stats_.constantUploads;
 }
 
 void Device::ApplyShaderPipeline(const FixedFunctionKey& key) {

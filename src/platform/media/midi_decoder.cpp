@@ -8,11 +8,42 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/dynload/shared_library.h"
 #include "platform/media/decoder.h"
 #include "platform/media/midi_file.h"
 
 namespace zarvo::media {
 namespace {
+
+// FluidSynth's functions, from the library opened when the first MIDI file is played.
+struct FluidSynth {
+#define ZARVO_FLUID_FUNCTIONS(X)                                                                        \
+  X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)     \
+  X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)               \
+  X(fluid_synth_write_float) X(fluid_synth_all_sounds_off) X(new_fluid_player) X(delete_fluid_player)   \
+  X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_seek) X(fluid_player_get_status)
+#define ZARVO_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+  ZARVO_FLUID_FUNCTIONS(ZARVO_FLUID_POINTER)
+#undef ZARVO_FLUID_POINTER
+};
+
+// The bound functions, or null when the library or one of them is missing (the reason then goes
+// to the standard error stream once: the music command itself only learns that the file failed).
+const FluidSynth* Fluid() {
+  static const FluidSynth* const api = []() -> const FluidSynth* {
+    static FluidSynth f;
+    std::string why;
+    void* library = dynload::Open(ZARVO_FLUIDSYNTH_SONAME, &why);
+    bool ok = library != nullptr;
+#define ZARVO_FLUID_BIND(name) ok = ok && dynload::Bind(library, #name, &f.name, &why);
+    ZARVO_FLUID_FUNCTIONS(ZARVO_FLUID_BIND)
+#undef ZARVO_FLUID_BIND
+    if (!ok) std::fprintf(stderr, "zarvo: MIDI music needs FluidSynth: %s\n", why.c_str());
+    return ok ? &f : nullptr;
+  }();
+  return api;
+}
+#undef ZARVO_FLUID_FUNCTIONS
 
 // FluidSynth's own limits on the synthesis rate.
 constexpr int kMinSynthRate = 8000;
@@ -29,18 +60,18 @@ void SilenceLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-      fluid_set_log_function(level, level <= FLUID_ERR ? PrintLibraryError : nullptr, nullptr);
+      Fluid()->fluid_set_log_function(level, level <= FLUID_ERR ? PrintLibraryError : nullptr, nullptr);
   });
 }
 
 struct SettingsDeleter {
-  void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
+  void operator()(fluid_settings_t* s) const { Fluid()->delete_fluid_settings(s); }
 };
 struct SynthDeleter {
-  void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
+  void operator()(fluid_synth_t* s) const { Fluid()->delete_fluid_synth(s); }
 };
 struct PlayerDeleter {
-  void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
+  void operator()(fluid_player_t* p) const { Fluid()->delete_fluid_player(p); }
 };
 
 bool ReadSmallFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -63,14 +94,14 @@ class MidiDecoder final : public Decoder {
   }
 
   bool Start() {
-    settings_.reset(new_fluid_settings());
+    settings_.reset(Fluid()->new_fluid_settings());
     if (!settings_) return false;
-    fluid_settings_setnum(settings_.get(), "synth.sample-rate", rate_);
-    fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings_.get(), "synth.cpu-cores", 1);
-    synth_.reset(new_fluid_synth(settings_.get()));
+    Fluid()->fluid_settings_setnum(settings_.get(), "synth.sample-rate", rate_);
+    Fluid()->fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
+    Fluid()->fluid_settings_setint(settings_.get(), "synth.cpu-cores", 1);
+    synth_.reset(Fluid()->new_fluid_synth(settings_.get()));
     if (!synth_) return false;
-    if (fluid_synth_sfload(synth_.get(), SoundFontPath().c_str(), 1) == FLUID_FAILED) return false;
+    if (Fluid()->fluid_synth_sfload(synth_.get(), SoundFontPath().c_str(), 1) == FLUID_FAILED) return false;
     return Restart(0);
   }
 
@@ -81,12 +112,12 @@ class MidiDecoder final : public Decoder {
     frames = std::clamp(frames, 0, kDecodeChunkFrames);
     if (done_ || !player_) return 0;
     const int n = static_cast<int>(std::min<int64_t>(frames, maxFrames_ - rendered_));
-    if (n <= 0 || fluid_synth_write_float(synth_.get(), n, stereo, 0, 2, stereo, 1, 2) != FLUID_OK) {
+    if (n <= 0 || Fluid()->fluid_synth_write_float(synth_.get(), n, stereo, 0, 2, stereo, 1, 2) != FLUID_OK) {
       done_ = true;
       return 0;
     }
     rendered_ += n;
-    if (fluid_player_get_status(player_.get()) == FLUID_PLAYER_DONE) done_ = true;
+    if (Fluid()->fluid_player_get_status(player_.get()) == FLUID_PLAYER_DONE) done_ = true;
     return n;
   }
 
@@ -99,18 +130,18 @@ class MidiDecoder final : public Decoder {
   // A fresh player from `frame`: the player cannot be rewound once it has finished.
   bool Restart(int64_t frame) {
     player_.reset();
-    fluid_synth_all_sounds_off(synth_.get(), -1);
-    player_.reset(new_fluid_player(synth_.get()));
-    if (!player_ || fluid_player_add_mem(player_.get(), bytes_.data(), bytes_.size()) != FLUID_OK) return false;
-    if (fluid_player_play(player_.get()) != FLUID_OK) return false;
+    Fluid()->fluid_synth_all_sounds_off(synth_.get(), -1);
+    player_.reset(Fluid()->new_fluid_player(synth_.get()));
+    if (!player_ || Fluid()->fluid_player_add_mem(player_.get(), bytes_.data(), bytes_.size()) != FLUID_OK) return false;
+    if (Fluid()->fluid_player_play(player_.get()) != FLUID_OK) return false;
     if (frame > 0) {
       // The player can only seek once it has read the file, which it does in its first block;
       // what that block started is silenced before the seek takes effect.
       float scratch[2 * kSynthBlock];
-      fluid_synth_write_float(synth_.get(), kSynthBlock, scratch, 0, 2, scratch, 1, 2);
-      fluid_synth_all_sounds_off(synth_.get(), -1);
+      Fluid()->fluid_synth_write_float(synth_.get(), kSynthBlock, scratch, 0, 2, scratch, 1, 2);
+      Fluid()->fluid_synth_all_sounds_off(synth_.get(), -1);
       const int64_t tick = std::min<int64_t>(timing_.TickAt(double(frame) / rate_), INT32_MAX);
-      if (fluid_player_seek(player_.get(), static_cast<int>(tick)) != FLUID_OK) return false;
+      if (Fluid()->fluid_player_seek(player_.get(), static_cast<int>(tick)) != FLUID_OK) return false;
     }
     rendered_ = frame;
     done_ = frame >= maxFrames_;
@@ -135,7 +166,7 @@ std::unique_ptr<Decoder> OpenMidiDecoder(const std::string& path, int rate) {
   std::vector<uint8_t> bytes;
   if (!ReadSmallFile(path, &bytes)) return nullptr;
   MidiTiming timing;
-  if (!ParseMidiFile(bytes, &timing)) return nullptr;
+  if (!ParseMidiFile(bytes, &timing) || !Fluid()) return nullptr;
   SilenceLibraryLog();
   const int synthRate = std::clamp(rate, kMinSynthRate, kMaxSynthRate);
   auto decoder = std::make_unique<MidiDecoder>(std::move(bytes), timing, synthRate);

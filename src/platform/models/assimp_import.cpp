@@ -1,18 +1,52 @@
 // 3DS files through assimp: the node hierarchy, meshes with their materials and texture
 // names, bones and the keyframer's tracks, turned left-handed (Direct3D's convention: z into
 // the screen, clockwise front faces, v down the picture) into a Scene.
-#include <assimp/Importer.hpp>
+#include <assimp/cimport.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <memory>
 #include <new>
 
+#include "platform/dynload/shared_library.h"
 #include "platform/models/model_files.h"
 
 namespace zarvo::models {
 
 namespace {
+
+// assimp's C interface, from the library opened when the first 3DS file is read.
+struct Assimp {
+  decltype(&::aiImportFileFromMemory) importFromMemory = nullptr;
+  decltype(&::aiReleaseImport) releaseImport = nullptr;
+  decltype(&::aiGetErrorString) errorString = nullptr;
+  decltype(&::aiGetMaterialString) materialString = nullptr;
+  decltype(&::aiGetMaterialColor) materialColor = nullptr;
+  decltype(&::aiGetMaterialFloatArray) materialFloats = nullptr;
+  decltype(&::aiGetMaterialTextureCount) textureCount = nullptr;
+  decltype(&::aiGetMaterialTexture) texture = nullptr;
+};
+
+// The bound functions, or null with the reason in *why.
+const Assimp* Library(std::string* why) {
+  static std::string failure;
+  static const Assimp* const api = []() -> const Assimp* {
+    static Assimp a;
+    void* library = dynload::Open(ZARVO_ASSIMP_SONAME, &failure);
+    const bool ok = library && dynload::Bind(library, "aiImportFileFromMemory", &a.importFromMemory, &failure) &&
+                    dynload::Bind(library, "aiReleaseImport", &a.releaseImport, &failure) &&
+                    dynload::Bind(library, "aiGetErrorString", &a.errorString, &failure) &&
+                    dynload::Bind(library, "aiGetMaterialString", &a.materialString, &failure) &&
+                    dynload::Bind(library, "aiGetMaterialColor", &a.materialColor, &failure) &&
+                    dynload::Bind(library, "aiGetMaterialFloatArray", &a.materialFloats, &failure) &&
+                    dynload::Bind(library, "aiGetMaterialTextureCount", &a.textureCount, &failure) &&
+                    dynload::Bind(library, "aiGetMaterialTexture", &a.texture, &failure);
+    return ok ? &a : nullptr;
+  }();
+  if (!api && why) *why = "3DS files need assimp: " + failure;
+  return api;
+}
 
 // assimp's matrices act on column vectors; ours on row vectors.
 Matrix FromAssimp(const aiMatrix4x4& a) {
@@ -30,25 +64,28 @@ uint32_t KeyTime(double t) {
   return t >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::lround(t));
 }
 
-Material ConvertMaterial(const aiMaterial& in) {
+Material ConvertMaterial(const Assimp& ai, const aiMaterial& in) {
   Material m;
   aiString name;
-  if (in.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m.name = Name(name);
+  if (ai.materialString(&in, AI_MATKEY_NAME, &name) == AI_SUCCESS) m.name = Name(name);
   aiColor4D colour;
-  if (in.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS) m.diffuse = {colour.r, colour.g, colour.b, colour.a};
-  float opacity = 1;
-  if (in.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS) m.diffuse.a = opacity;
-  if (in.Get(AI_MATKEY_COLOR_SPECULAR, colour) == AI_SUCCESS) m.specular = {colour.r, colour.g, colour.b};
-  if (in.Get(AI_MATKEY_COLOR_EMISSIVE, colour) == AI_SUCCESS) m.emissive = {colour.r, colour.g, colour.b};
-  float shininess = 0;
-  if (in.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS) m.power = shininess;
+  if (ai.materialColor(&in, AI_MATKEY_COLOR_DIFFUSE, &colour) == AI_SUCCESS)
+    m.diffuse = {colour.r, colour.g, colour.b, colour.a};
+  ai_real value = 1;
+  unsigned int count = 1;
+  if (ai.materialFloats(&in, AI_MATKEY_OPACITY, &value, &count) == AI_SUCCESS && count == 1) m.diffuse.a = float(value);
+  if (ai.materialColor(&in, AI_MATKEY_COLOR_SPECULAR, &colour) == AI_SUCCESS) m.specular = {colour.r, colour.g, colour.b};
+  if (ai.materialColor(&in, AI_MATKEY_COLOR_EMISSIVE, &colour) == AI_SUCCESS) m.emissive = {colour.r, colour.g, colour.b};
+  count = 1;
+  if (ai.materialFloats(&in, AI_MATKEY_SHININESS, &value, &count) == AI_SUCCESS && count == 1) m.power = float(value);
   aiString file;
-  if (in.GetTextureCount(aiTextureType_DIFFUSE) > 0 && in.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
+  if (ai.textureCount(&in, aiTextureType_DIFFUSE) > 0 &&
+      ai.texture(&in, aiTextureType_DIFFUSE, 0, &file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == AI_SUCCESS)
     m.textureFiles.push_back(Name(file));
   return m;
 }
 
-Mesh ConvertMesh(const aiMesh& in, const aiScene& scene) {
+Mesh ConvertMesh(const Assimp& ai, const aiMesh& in, const aiScene& scene) {
   Mesh m;
   m.name = Name(in.mName);
   m.positions.reserve(in.mNumVertices);
@@ -69,7 +106,7 @@ Mesh ConvertMesh(const aiMesh& in, const aiScene& scene) {
     for (unsigned k = 0; k < face.mNumIndices; ++k) m.faceIndices.push_back(face.mIndices[k]);
   }
   if (in.mMaterialIndex < scene.mNumMaterials && scene.mMaterials[in.mMaterialIndex])
-    m.materials.push_back(ConvertMaterial(*scene.mMaterials[in.mMaterialIndex]));
+    m.materials.push_back(ConvertMaterial(ai, *scene.mMaterials[in.mMaterialIndex]));
   for (unsigned b = 0; b < in.mNumBones; ++b) {
     const aiBone& bone = *in.mBones[b];
     SkinWeights w;
@@ -84,18 +121,18 @@ Mesh ConvertMesh(const aiMesh& in, const aiScene& scene) {
   return m;
 }
 
-bool ConvertNode(const aiNode& node, const aiScene& scene, Frame& out, int depth) {
+bool ConvertNode(const Assimp& ai, const aiNode& node, const aiScene& scene, Frame& out, int depth) {
   if (depth > 256) return false;
   out.name = Name(node.mName);
   out.transform = FromAssimp(node.mTransformation);
   for (unsigned i = 0; i < node.mNumMeshes; ++i) {
     const unsigned index = node.mMeshes[i];
     if (index >= scene.mNumMeshes || !scene.mMeshes[index]) return false;
-    out.meshes.push_back(ConvertMesh(*scene.mMeshes[index], scene));
+    out.meshes.push_back(ConvertMesh(ai, *scene.mMeshes[index], scene));
   }
   out.children.resize(node.mNumChildren);
   for (unsigned i = 0; i < node.mNumChildren; ++i)
-    if (!node.mChildren[i] || !ConvertNode(*node.mChildren[i], scene, out.children[i], depth + 1)) return false;
+    if (!node.mChildren[i] || !ConvertNode(ai, *node.mChildren[i], scene, out.children[i], depth + 1)) return false;
   return true;
 }
 
@@ -135,17 +172,22 @@ ModelResult Read3ds(std::span<const uint8_t> data, Scene& out, std::string* why)
     if (why) *why = "not a 3DS file";
     return ModelResult::InvalidData;
   }
+  const Assimp* ai = Library(why);
+  if (!ai) return ModelResult::InvalidData;
   try {
-    Assimp::Importer importer;
-    const aiScene* scene =
-        importer.ReadFileFromMemory(data.data(), data.size(), aiProcess_ConvertToLeftHanded | aiProcess_Triangulate, "3ds");
+    auto release = [ai](const aiScene* s) { ai->releaseImport(s); };
+    std::unique_ptr<const aiScene, decltype(release)> owned(
+        ai->importFromMemory(reinterpret_cast<const char*>(data.data()), unsigned(data.size()),
+                             aiProcess_ConvertToLeftHanded | aiProcess_Triangulate, "3ds"),
+        release);
+    const aiScene* scene = owned.get();
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-      if (why) *why = std::string("3DS file not read: ") + importer.GetErrorString();
+      if (why) *why = std::string("3DS file not read: ") + ai->errorString();
       return ModelResult::InvalidData;
     }
     Scene s;
     s.root.children.resize(1);
-    if (!ConvertNode(*scene->mRootNode, *scene, s.root.children[0], 0)) {
+    if (!ConvertNode(*ai, *scene->mRootNode, *scene, s.root.children[0], 0)) {
       if (why) *why = "3DS node hierarchy damaged";
       return ModelResult::InvalidData;
     }

@@ -72,6 +72,41 @@ TEST_F(GfxTest, FormatChecksAcceptWhatTheDeviceCanMake) {
   EXPECT_GE(caps.MaxTextureWidth, 2048u);
 }
 
+// Cube textures take the formats and usages of 2D textures; the check says so, and what it
+// accepts can be made.
+TEST_F(GfxTest, FormatChecksAnswerForCubeTexturesAsFor2D) {
+  const Format adapter = FMT_X8R8G8B8;
+  struct Case {
+    uint32_t usage;
+    Format format;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {0, FMT_A8R8G8B8, D3D_OK},
+      {0, FMT_R5G6B5, D3D_OK},
+      {0, FMT_L8, D3D_OK},
+      {0, FMT_DXT1, D3D_OK},
+      {0, FMT_DXT5, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, FMT_X8R8G8B8, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, FMT_A8R8G8B8, D3D_OK},
+      {D3DUSAGE_RENDERTARGET, FMT_L8, D3DERR_NOTAVAILABLE},
+      {D3DUSAGE_AUTOGENMIPMAP, FMT_A8R8G8B8, D3D_OK},
+      {D3DUSAGE_AUTOGENMIPMAP, FMT_DXT1, D3DOK_NOAUTOGEN},
+      {D3DUSAGE_DEPTHSTENCIL, FMT_D24S8, D3DERR_NOTAVAILABLE},
+      {0, FMT_D24S8, D3DERR_NOTAVAILABLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "usage " << c.usage << " format " << c.format);
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, c.usage, D3DRTYPE_CUBETEXTURE, c.format), c.expected);
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, c.usage, D3DRTYPE_TEXTURE, c.format), c.expected);
+    if (c.expected != D3D_OK) continue;
+    const Pool pool = (c.usage & D3DUSAGE_RENDERTARGET) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    std::unique_ptr<CubeTexture> cube;
+    EXPECT_EQ(dev().CreateCubeTexture(8, 1, c.usage, c.format, pool, &cube), D3D_OK);
+    EXPECT_NE(cube, nullptr);
+  }
+}
+
 TEST_F(GfxTest, BadRequestsAreRefused) {
   std::unique_ptr<Texture> t;
   EXPECT_EQ(dev().CreateTexture(0, 4, 1, 0, FMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);

@@ -98,6 +98,44 @@ TEST_F(ShaderTest, VertexShaderWritesAConstantColour) {
   }
 }
 
+// Registers set again to the values they hold (an effect committing its parameters before
+// every mesh) do not write and bind the constant block again; a change does, once.
+TEST_F(ShaderTest, ConstantBlocksAreWrittenOncePerChange) {
+  std::unique_ptr<VertexShader> vs;
+  std::string log;
+  ASSERT_EQ(dev().CreateVertexShader(Glsl(kConstantColourVertex), &vs, &log), D3D_OK) << log;
+  dev().SetFVF(D3DFVF_XYZ);
+  ASSERT_EQ(dev().SetVertexShader(vs.get()), D3D_OK);
+  dev().SetTexture(0, nullptr);
+  dev().SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev().SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+  const int32_t flag[1] = {1};
+  dev().SetVertexShaderConstantF(4, red, 1);
+  DrawSquare(0, 0, 4, 4);
+  dev().Flush();  // merged draws send their state when they go to GL
+  const uint64_t first = dev().Stats().constantUploads;
+  for (int i = 1; i < 6; ++i) {
+    const float columns[16] = {2.0f / kWidth, 0, 0, -1, 0, -2.0f / kHeight, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+    dev().SetVertexShaderConstantF(0, columns, 4);
+    dev().SetVertexShaderConstantF(4, red, 1);
+    dev().SetVertexShaderConstantB(3, flag, 1);
+    if (i == 1) continue;  // the bool changed once: one upload, below
+    DrawSquare(float(i * 4), 0, float(i * 4 + 4), 4);
+  }
+  dev().Flush();
+  EXPECT_EQ(dev().Stats().constantUploads, first + 1);
+  dev().SetVertexShaderConstantF(4, blue, 1);
+  DrawSquare(0, 8, 4, 12);
+  dev().Flush();
+  EXPECT_EQ(dev().Stats().constantUploads, first + 2);
+  const auto pixels = ReadTarget();
+  for (int i : {0, 2, 5}) EXPECT_EQ(Rgb(pixels[size_t(i * 4 + 1) + kWidth]), 0xFF0000u) << i;
+  EXPECT_EQ(Rgb(pixels[1 + 9 * kWidth]), 0x0000FFu);
+  dev().SetVertexShader(nullptr);
+}
+
 TEST_F(ShaderTest, PixelShaderReadsRegistersAndSamplers) {
   auto texture = MakeTexture(2, 2, [](uint32_t, uint32_t) { return 0xFF8040C0u; });
   for (bool spirv : {false, true}) {

@@ -350,5 +350,86 @@ TEST_F(TexfileDeviceTest, VolumeDdsFillsAVolumeTextureAndBuildsItsLevels) {
             D3DERR_NOTFOUND);
 }
 
+// Byte k of voxel (x, y, z) of level l of a test volume: hand-made, different for neighbours.
+uint8_t VoxelByte(uint32_t l, uint32_t x, uint32_t y, uint32_t z, uint32_t k) {
+  return uint8_t(11 + 97 * l + 5 * x + 13 * y + 31 * z + 71 * k);
+}
+
+// A 4 x 2 x 3 volume of two levels saved as DDS keeps its slices per level, and loads back
+// voxel for voxel: in memory pools and from GL (a default-pool volume's lock reads GL).
+TEST_F(TexfileDeviceTest, VolumeTexturesSaveAsVolumeDdsAndLoadBack) {
+  struct Case {
+    Format format;
+    uint32_t bytes;
+    Pool pool;
+    uint32_t usage;
+  };
+  const Case cases[] = {{FMT_A8R8G8B8, 4, D3DPOOL_MANAGED, 0},
+                        {FMT_R5G6B5, 2, D3DPOOL_MANAGED, 0},
+                        {FMT_L8, 1, D3DPOOL_MANAGED, 0},
+                        {FMT_A8R8G8B8, 4, D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC}};
+  const uint32_t sizes[2][3] = {{4, 2, 3}, {2, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " pool " << c.pool);
+    std::unique_ptr<VolumeTexture> volume;
+    ASSERT_EQ(device_->CreateVolumeTexture(4, 2, 3, 2, c.usage, c.format, c.pool, &volume), D3D_OK);
+    std::vector<uint8_t> expected;  // the file's texels: level after level, slices, rows, voxels
+    for (uint32_t l = 0; l < 2; ++l) {
+      LockedBox box;
+      ASSERT_EQ(volume->LockBox(l, &box, nullptr, 0), D3D_OK);
+      for (uint32_t z = 0; z < sizes[l][2]; ++z)
+        for (uint32_t y = 0; y < sizes[l][1]; ++y)
+          for (uint32_t x = 0; x < sizes[l][0]; ++x)
+            for (uint32_t k = 0; k < c.bytes; ++k) {
+              static_cast<uint8_t*>(box.pBits)[z * uint32_t(box.SlicePitch) + y * uint32_t(box.RowPitch) + x * c.bytes +
+                                               k] = VoxelByte(l, x, y, z, k);
+              expected.push_back(VoxelByte(l, x, y, z, k));
+            }
+      ASSERT_EQ(volume->UnlockBox(l), D3D_OK);
+    }
+    const std::string path = Path("volume.dds");
+    ASSERT_EQ(SaveTextureToFile(path.c_str(), IFF_DDS, volume.get()), D3D_OK);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(ReadFileBytes(path, file), ImageResult::Ok);
+    ASSERT_EQ(file.size(), 128 + expected.size());
+    auto le32 = [&](size_t at) { return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24); };
+    EXPECT_EQ(le32(0), 0x20534444u);                   // "DDS "
+    EXPECT_EQ(le32(8) & 0x800000u, 0x800000u);         // DDSD_DEPTH
+    EXPECT_EQ(le32(24), 3u);                           // depth
+    EXPECT_EQ(le32(28), 2u);                           // levels
+    EXPECT_EQ(le32(112), 0x200000u);                   // DDSCAPS2_VOLUME
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 128));
+
+    std::unique_ptr<VolumeTexture> loaded;
+    ImageInfo info;
+    ASSERT_EQ(CreateVolumeTextureFromFileEx(device_.get(), path.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
+                                            D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0, FMT_UNKNOWN, D3DPOOL_MANAGED,
+                                            D3DX_FILTER_NONE, D3DX_DEFAULT, 0, &info, &loaded),
+              D3D_OK);
+    EXPECT_EQ(info.resourceType, IRT_VOLUMETEXTURE);
+    EXPECT_EQ(info.format, c.format);
+    ASSERT_EQ(loaded->GetLevelCount(), 2u);
+    size_t at = 0;
+    for (uint32_t l = 0; l < 2; ++l) {
+      VolumeDesc desc;
+      ASSERT_EQ(loaded->GetLevelDesc(l, &desc), D3D_OK);
+      EXPECT_EQ(desc.Format, c.format);
+      EXPECT_EQ(desc.Depth, sizes[l][2]);
+      LockedBox box;
+      ASSERT_EQ(loaded->LockBox(l, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+      size_t wrong = 0;
+      for (uint32_t z = 0; z < sizes[l][2]; ++z)
+        for (uint32_t y = 0; y < sizes[l][1]; ++y)
+          for (uint32_t x = 0; x < sizes[l][0]; ++x)
+            for (uint32_t k = 0; k < c.bytes; ++k)
+              wrong += static_cast<const uint8_t*>(
+                           box.pBits)[z * uint32_t(box.SlicePitch) + y * uint32_t(box.RowPitch) + x * c.bytes + k] !=
+                       expected[at++];
+      EXPECT_EQ(wrong, 0u) << "level " << l;
+      ASSERT_EQ(loaded->UnlockBox(l), D3D_OK);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::gfx

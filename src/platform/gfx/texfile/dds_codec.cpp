@@ -103,18 +103,20 @@ ImageResult WriteDds(const ImageData& img, std::vector<uint8_t>& out) {
   if (!compressed && !GetChannelMasks(img.format, masks)) return ImageResult::Unsupported;
   if (img.levels.empty() || img.mipLevels <= 0) return ImageResult::InvalidCall;
   const bool cube = img.faces == 6;
+  const bool volume = img.resourceType == IRT_VOLUMETEXTURE;
   out.clear();
   Put32(out, MakeFourCC('D', 'D', 'S', ' '));
   Put32(out, 124);
   uint32_t flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
   flags |= compressed ? DDSD_LINEARSIZE : DDSD_PITCH;
   if (img.mipLevels > 1) flags |= DDSD_MIPMAPCOUNT;
+  if (volume) flags |= DDSD_DEPTH;
   Put32(out, flags);
   Put32(out, uint32_t(img.height));
   Put32(out, uint32_t(img.width));
   Put32(out, compressed ? uint32_t(LevelBytes(img.format, img.width, img.height))
                         : uint32_t(RowPitch(img.format, img.width)));
-  Put32(out, 0);
+  Put32(out, volume ? uint32_t(img.depth) : 0);
   Put32(out, uint32_t(img.mipLevels));
   out.resize(out.size() + 11 * 4, 0);
   // Pixel format.
@@ -136,9 +138,9 @@ ImageResult WriteDds(const ImageData& img, std::vector<uint8_t>& out) {
   }
   uint32_t caps = DDSCAPS_TEXTURE;
   if (img.mipLevels > 1) caps |= DDSCAPS_COMPLEX | DDSCAPS_MIPMAP;
-  if (cube) caps |= DDSCAPS_COMPLEX;
+  if (cube || volume) caps |= DDSCAPS_COMPLEX;
   Put32(out, caps);
-  Put32(out, cube ? DDSCAPS2_CUBEMAP | DDSCAPS2_ALLFACES : 0);
+  Put32(out, cube ? DDSCAPS2_CUBEMAP | DDSCAPS2_ALLFACES : volume ? DDSCAPS2_VOLUME : 0);
   out.resize(out.size() + 3 * 4, 0);
   for (int f = 0; f < img.faces; ++f)
     for (int l = 0; l < img.mipLevels; ++l) {

@@ -443,8 +443,47 @@ HRESULT SaveSurfaceToFile(const char* file, ImageFileFormat format, Surface* src
   return ToHResult(r);
 }
 
+namespace {
+
+// Every level of a volume texture (the top one for the kinds other than DDS), read through
+// locks: a default-pool volume's lock reads its texels back from GL.
+HRESULT SaveVolumeTextureToFile(const char* file, ImageFileFormat format, VolumeTexture* src) {
+  const uint32_t levels = format == IFF_DDS ? src->GetLevelCount() : 1;
+  VolumeDesc top;
+  HRESULT hr = src->GetLevelDesc(0, &top);
+  if (hr != D3D_OK) return hr;
+  ImageData all;
+  ImageResult r = AllocateVolume(top.Format, int(top.Width), int(top.Height), int(top.Depth), int(levels), all);
+  if (r != ImageResult::Ok) return ToHResult(r);
+  if (all.mipLevels != int(levels)) return D3DERR_INVALIDCALL;
+  for (uint32_t l = 0; l < levels; ++l) {
+    ImageLevel& level = all.Level(int(l));
+    LockedBox box;
+    if ((hr = src->LockBox(l, &box, nullptr, D3DLOCK_READONLY)) != D3D_OK) return hr;
+    const size_t rowBytes = size_t(RowPitch(all.format, level.width));
+    const int rows = RowCount(all.format, level.height);
+    for (int z = 0; z < level.depth; ++z) {
+      const SurfacePixels slice = all.Slice(int(l), z);
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(slice.bits + size_t(y) * size_t(slice.pitch),
+                    static_cast<const uint8_t*>(box.pBits) + size_t(z) * size_t(box.SlicePitch) +
+                        size_t(y) * size_t(box.RowPitch),
+                    rowBytes);
+    }
+    if ((hr = src->UnlockBox(l)) != D3D_OK) return hr;
+  }
+  std::vector<uint8_t> bytes;
+  r = EncodeImage(format, all, bytes);
+  if (r == ImageResult::Ok) r = WriteFileBytes(file, bytes);
+  return ToHResult(r);
+}
+
+}  // namespace
+
 HRESULT SaveTextureToFile(const char* file, ImageFileFormat format, BaseTexture* src) {
   if (!file || !src) return D3DERR_INVALIDCALL;
+  if (src->GetType() == D3DRTYPE_VOLUMETEXTURE)
+    return SaveVolumeTextureToFile(file, format, static_cast<VolumeTexture*>(src));
   const bool cube = src->GetType() == D3DRTYPE_CUBETEXTURE;
   if (!cube && src->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
   const bool dds = format == IFF_DDS;

@@ -66,7 +66,8 @@ HRESULT LoadSurfaceFromSurface(Surface* dest, const Rect* destRect, Surface* src
                                uint32_t filter, uint32_t colorKey);
 
 HRESULT SaveSurfaceToFile(const char* file, ImageFileFormat format, Surface* src, const Rect* srcRect);
-// DDS files keep every level (and cube face); the other kinds hold the top level.
+// DDS files keep every level (and cube face, or volume slice); the other kinds hold the top
+// level (a volume's first slice).
 HRESULT SaveTextureToFile(const char* file, ImageFileFormat format, BaseTexture* src);
 
 }  // namespace zarvo::gfx
