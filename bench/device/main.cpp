@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../peers/plain_gl.h"
 #include "bench_result.h"
-#include "plain_gl.h"
 #include "platform/gfx/device.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The plain-GL set-up the GL programs share: a 4.5 core context, the textured and lit program
+// The plain-GL set-up the GL programs share (the GL peer and the device benchmark, the only
+// benchmark code that reaches GL directly): a 4.5 core context, the textured and lit program
 // and the vertex layout x, y, z, nx, ny, nz, u, v.
 #pragma once
 
