@@ -393,6 +393,7 @@ void Device::ApplyProgram() {
   k.points = pointsDraw_;
   k.pointSprite = pointsDraw_ && rs[D3DRS_POINTSPRITEENABLE] != 0;
   k.hasPointSize = layout.hasPointSize;
+  k.sizesPoints = pointsDraw_ || rs[D3DRS_FILLMODE] == D3DFILL_POINT;
   if (rs[D3DRS_FOGENABLE]) {
     k.fogEnable = 1;
     k.fogTableMode = uint8_t(rs[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGTABLEMODE] : 0);

@@ -69,7 +69,9 @@ uint32_t Device::RenderStateGroup(uint32_t state) {
     case D3DRS_TWOSIDEDSTENCILMODE: case D3DRS_CCW_STENCILFAIL: case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS: case D3DRS_CCW_STENCILFUNC:
       return kDirtyStencil;
-    case D3DRS_FILLMODE: case D3DRS_CULLMODE: case D3DRS_SCISSORTESTENABLE:
+    case D3DRS_FILLMODE:
+      return kDirtyRaster | kDirtyProgram;  // the point fill mode has the program size points
+    case D3DRS_CULLMODE: case D3DRS_SCISSORTESTENABLE:
       return kDirtyRaster;
     case D3DRS_POINTSIZE: case D3DRS_POINTSIZE_MIN: case D3DRS_POINTSIZE_MAX: case D3DRS_POINTSCALE_A:
     case D3DRS_POINTSCALE_B: case D3DRS_POINTSCALE_C:

@@ -346,7 +346,7 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   const bool vertexFog = k.fogEnable && k.fogTableMode == D3DFOG_NONE && k.fogVertexMode != D3DFOG_NONE &&
                          !k.pretransformed;
   const bool clip = k.clipPlanes && !k.pretransformed;
-  const bool scaled = k.pointScale && !k.pretransformed;
+  const bool scaled = k.pointScale && !k.pretransformed && k.sizesPoints;
   if (lighting || texGen || vertexFog || clip || scaled)
     s += k.blendMatrices && !k.pretransformed ? "  vec3 P = blendP.xyz;\n"
                                               : "  vec3 P = (worldView * vec4(inPosition.xyz, 1.0)).xyz;\n";
@@ -420,12 +420,15 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
            ";\n";
   }
   // Point size: the render state or the vertex's own, scaled by distance when asked, within the
-  // minimum and maximum.
-  s += std::string("  float pointSize = ") + (k.hasPointSize ? "inPointSize" : "pointParams.x") + ";\n";
-  if (scaled)
-    s += "  float De = length(P);\n"
-         "  pointSize = pointParams.w * pointSize * sqrt(1.0 / max(pointScale.x + pointScale.y * De + pointScale.z * De * De, 1e-30));\n";
-  s += "  gl_PointSize = clamp(pointSize, max(pointParams.y, 1.0), pointParams.z);\n";
+  // minimum and maximum. Left out where nothing is drawn as points: every vertex of a triangle
+  // would carry one more output through the rasteriser's vertex stage.
+  if (k.sizesPoints) {
+    s += std::string("  float pointSize = ") + (k.hasPointSize ? "inPointSize" : "pointParams.x") + ";\n";
+    if (scaled)
+      s += "  float De = length(P);\n"
+           "  pointSize = pointParams.w * pointSize * sqrt(1.0 / max(pointScale.x + pointScale.y * De + pointScale.z * De * De, 1e-30));\n";
+    s += "  gl_PointSize = clamp(pointSize, max(pointParams.y, 1.0), pointParams.z);\n";
+  }
   if (out.diffuse) s += "  vDiffuse = diffuse;\n";
   if (out.specular) s += "  vSpecular = specular;\n";
   const bool reflection = std::any_of(k.stages, k.stages + active, [](const auto& st) { return st.texGen >= 3; });

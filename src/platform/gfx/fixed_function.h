@@ -41,6 +41,8 @@ struct FixedFunctionKey {
   uint8_t points = 0;       // drawing a point list
   uint8_t pointSprite = 0;  // points drawn as sprites: every stage samples across the point
   uint8_t hasPointSize = 0;  // the vertices carry their point size
+  uint8_t sizesPoints = 0;   // points are rasterised (a point list or the point fill mode): the
+                             // program gives their size; otherwise it leaves that output out
   uint8_t vertexShader = 0;  // the fragment half behind a program's vertex shader
   uint8_t pixelShader = 0;   // the vertex half in front of a program's pixel shader
   // Vertex blending: the world matrices blended per vertex (0: world matrix 0 alone), picked by
