@@ -130,9 +130,7 @@ TEST_F(BlendTest, MatricesThatChangeWBlendTheirW) {
   };
   SetWorld(2, Translation(60, 40));
   SetWorld(3, Matrix{});
-  dev().SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
-  dev().SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
-  dev().SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+  BlendIndexedOneWeight(D3DFVF_DIFFUSE);
   auto draw = [&](float x, float y, uint32_t colour) {
     const auto square = Square<V>(x, y, [&](float px, float py) { return V{px, py, 0.5f, 0.5f, {2, 3, 0, 0}, colour}; });
     ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, square.data(), sizeof(V)), D3D_OK);
