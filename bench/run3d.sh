@@ -12,8 +12,14 @@
 #                             Testwuson.X; Ogre has no loader for it and shows "-")
 #   bench/run3d.sh --quick    one repetition of 10 frames after 2 warm-up frames
 #
+# Irrlicht's terrain node draws far patches with fewer triangles (its level of detail); the
+# column irrlicht-full runs it at full detail, drawing every tile in view as the other programs
+# do. The terrain rows' ratio counts Irrlicht as it draws by default; a line under the table
+# gives the ratio against Irrlicht at full detail.
+#
 # BENCH_CASES ("boxes:100 mesh:100000 ..."), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
-# the defaults. BENCH_KEEP_HEAP=1 runs every program with glibc told to keep freed heap memory
+# the defaults. BENCH_BASELINE=/path/to/an/older/bench_objects adds its column ("before"),
+# run interleaved with the rest, to compare two builds of ours in one run. BENCH_KEEP_HEAP=1 runs every program with glibc told to keep freed heap memory
 # (no trimming, no mmap for large blocks): llvmpipe allocates its per-frame scene afresh, and
 # on a machine where page faults are dear that alone can decide the table.
 set -euo pipefail
@@ -32,8 +38,13 @@ for arg in "$@"; do
 done
 REPS="${BENCH_REPS:-$REPS}" FRAMES="${BENCH_FRAMES:-$FRAMES}" WARMUP="${BENCH_WARMUP:-$WARMUP}"
 
-PROGRAMS=(bench_objects bench_peer_irrlicht_objects bench_peer_ogre_objects bench_peer_gl_objects)
-NAMES=(zarvo irrlicht ogre gl)
+PROGRAMS=(bench_objects bench_peer_irrlicht_objects bench_peer_irrlicht_objects bench_peer_ogre_objects
+  bench_peer_gl_objects)
+NAMES=(zarvo irrlicht irrlicht-full ogre gl)
+if [[ -n ${BENCH_BASELINE:-} ]]; then
+  PROGRAMS=(before "${PROGRAMS[@]}")
+  NAMES=(before "${NAMES[@]}")
+fi
 
 if [[ $INNER == 0 ]]; then
   need=()
@@ -46,7 +57,8 @@ if [[ $INNER == 0 ]]; then
   fi
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
     -DZARVO_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target "${PROGRAMS[@]}"
+  cmake --build "$BUILD" -j2 --target bench_objects bench_peer_irrlicht_objects bench_peer_ogre_objects \
+    bench_peer_gl_objects
   # Everything runs under the same X server and Mesa.
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@" --inner
 fi
@@ -65,8 +77,13 @@ for rep in $(seq "$REPS"); do
   for case in $CASES; do
     scene=${case%%:*} n=${case##*:}
     for k in "${!PROGRAMS[@]}"; do
-      exe="$BUILD/bench/${PROGRAMS[$k]}"
+      exe="$BUILD/bench/${PROGRAMS[$k]}" env=()
+      [[ ${NAMES[$k]} == before ]] && exe="$BENCH_BASELINE"
       [[ -x $exe ]] || continue
+      if [[ ${NAMES[$k]} == irrlicht-full ]]; then
+        [[ $scene == terrain ]] || continue
+        env=(BENCH_TERRAIN_FULL_DETAIL=1)
+      fi
       frames=$FRAMES warmup=$WARMUP
       if [[ -z $frames ]]; then
         case $case in
@@ -74,7 +91,7 @@ for rep in $(seq "$REPS"); do
         esac
       fi
       [[ -n $warmup ]] || warmup=$(( frames / 10 > 2 ? frames / 10 : 2 ))
-      line="$(timeout 1800 "$exe" "$scene" "$n" "$frames" "$warmup" 2>/dev/null | tail -n1 || true)"
+      line="$(env "${env[@]}" timeout 1800 "$exe" "$scene" "$n" "$frames" "$warmup" 2>/dev/null | tail -n1 || true)"
       # scene N frames seconds fps peak_kb
       if [[ $line =~ ^[a-z]+\ [0-9]+\ [0-9]+\ [0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then
         read -r _ _ _ secs fps kb <<<"$line"
@@ -94,7 +111,7 @@ python3 - "$RESULTS" "${NAMES[*]}" <<'PY'
 import sys, statistics
 rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
 names = sys.argv[2].split()
-peers = [n for n in names if n not in ("zarvo", "gl")]
+peers = [n for n in names if n not in ("zarvo", "gl", "before", "irrlicht-full")]
 data, reps, order = {}, {}, []
 for rep, scene, n, name, fps, kb in rows:
     key = (scene, int(n))
@@ -103,6 +120,7 @@ for rep, scene, n, name, fps, kb in rows:
     if fps != "NA":
         data.setdefault(key + (name,), []).append((float(fps), int(kb)))
         reps.setdefault(key + (rep,), {})[name] = float(fps)
+notes = []
 print("\nmedian frames per second; peak memory (VmHWM, MB) in brackets")
 print(f"{'scene':>8} {'N':>8} " + " ".join(f"{x:>15}" for x in names) + f" {'ours/best':>10} {'per rep':>8} {'ours/gl':>8}")
 for scene, n in order:
@@ -123,4 +141,20 @@ for scene, n in order:
     gl = f"{ours / med['gl']:.2f}" if ours and med.get("gl") else "-"
     cells = " ".join(f"{med[x]:>8.2f} ({mem[x]:>4.0f})" if med[x] else f"{'-':>15}" for x in names)
     print(f"{scene:>8} {n:>8} {cells} {ratio:>10} {rep_ratio:>8} {gl:>8}")
+    # The same rows with Irrlicht at full detail in place of Irrlicht as it draws by default.
+    if med.get("irrlicht-full"):
+        same = [p if p != "irrlicht" else "irrlicht-full" for p in peers]
+        best_same = max((med[p] for p in same if med.get(p)), default=None)
+        per_rep_same = []
+        for (s, k, _), fps in reps.items():
+            b = max((v for p, v in fps.items() if p in same), default=None)
+            if s == scene and k == n and b and "zarvo" in fps:
+                per_rep_same.append(fps["zarvo"] / b)
+        notes.append(f"{scene} {n}, Irrlicht at full detail: ours/best {ours / best_same:.2f}, per rep "
+                     f"{statistics.median(per_rep_same):.2f}" if ours and best_same and per_rep_same else "")
+    if med.get("before") and ours:
+        notes.append(f"{scene} {n}: ours now / before {ours / med['before']:.2f}")
+for line in notes:
+    if line:
+        print(line)
 PY

@@ -1,6 +1,7 @@
 // The 3D benchmark on Irrlicht 1.8 (OpenGL driver), written as its users would: meshes in the
 // scene manager's mesh cache with the static hardware-mapping hint, one mesh scene node per
-// box, one node for the big mesh, Irrlicht's own terrain node from a height map for the terrain,
+// box, one node for the big mesh, Irrlicht's own terrain node from a height map for the terrain
+// (with its level of detail, or at full detail when asked),
 // an animated mesh scene node per skinned copy (Irrlicht skins each node's joints itself),
 // a directional light scene node, a camera scene node moved every frame.
 // Prints "scene N frames seconds fps peak_kB".
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,9 +124,15 @@ int main(int argc, char** argv) {
             uint8_t(std::lround(bench3d::TerrainHeight(x, z) / bench3d::kTerrainMaxHeight * 255.0f));
     const std::string heightFile = stem + "_height.png";
     bench3d::WritePng(heightFile, side, side, 1, grey);
+    // By default the node draws far patches with fewer triangles (its level of detail, up to 5
+    // levels). BENCH_TERRAIN_FULL_DETAIL=1 keeps one level, full detail: every tile in view is
+    // drawn, the same triangles the other programs draw.
+    const char* full = std::getenv("BENCH_TERRAIN_FULL_DETAIL");
+    const s32 levels = full && std::strcmp(full, "1") == 0 ? 1 : 5;
     scene::ITerrainSceneNode* terrain = smgr->addTerrainSceneNode(
         heightFile.c_str(), nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0),
-        core::vector3df(bench3d::kTileSize, bench3d::kTerrainMaxHeight / 255.0f, bench3d::kTileSize));
+        core::vector3df(bench3d::kTileSize, bench3d::kTerrainMaxHeight / 255.0f, bench3d::kTileSize),
+        video::SColor(255, 255, 255, 255), levels);
     unlink(heightFile.c_str());
     if (!terrain) {
       std::fprintf(stderr, "Irrlicht: terrain not made\n");

@@ -319,8 +319,10 @@ void DrawOne(gfx::Device& d, TerrainRecord& t, uint32_t sceneAmbient, bool mirro
       const uint64_t a = std::max(from, first), b = std::min(to, end);
       if (&chunk != indicesSet) d.SetIndices(chunk.buffer.get()), indicesSet = &chunk;
       const uint32_t firstVertex = chunk.firstTriangle * 2;  // four vertices per two triangles
-      d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, chunk.triangles * 2,
-                             uint32_t(a - first) * 6, uint32_t(b - a) * 2);
+      if (d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, chunk.triangles * 2,
+                                 uint32_t(a - first) * 6, uint32_t(b - a) * 2) == D3D_OK &&
+          core)
+        core->drawCalls += 1;
       from = b;
       if (b < end) break;  // the run ended inside this chunk: the next may go on in it
     }
@@ -338,7 +340,8 @@ void DrawOne(gfx::Device& d, TerrainRecord& t, uint32_t sceneAmbient, bool mirro
     runTo = to;
   }
   drawRun(runFrom, runTo);
-  // Counted as submitted, culled blocks included, as before blocks were culled.
+  // Triangles are counted as submitted, culled blocks included, as before blocks were culled;
+  // draw calls as made, since that count tells what a frame cost.
   for (const IndexChunk& chunk : t.chunks)
     if (core) core->polygonsDrawn += int32_t(chunk.triangles);
   d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);

@@ -19,6 +19,7 @@
 #include "zarvo/display.h"
 #include "zarvo/images.h"
 #include "zarvo/light.h"
+#include "zarvo/objects.h"
 #include "zarvo/sprites.h"
 #include "zarvo/terrain.h"
 
@@ -421,6 +422,31 @@ TEST_F(SceneTest, EveryTileInViewShowsAndFollowsItsHeights) {
     for (int x = 30; x <= 55; ++x) SetTerrainPointHeight(1, x, z, 0);
   RefreshTerrain(1);
   expectAll(0x000000u, "lowered out of view");
+}
+
+// The frame's counters take every draw the terrain makes. A 200 x 200 grid is 80,000 triangles
+// in four index chunks (21,844 triangles each, the rest in the last). Seen whole from 2,000
+// above its middle (the view reaches 0.8 x 2,000 = 1,600 across and 0.6 x 2,000 = 1,200 along,
+// past its 1,000-unit half), every block is in view and makes one run of all its tiles, cut at
+// the three chunk seams: four draws. A box beside it adds one draw of 12 triangles. Looking up,
+// no block is in view and the terrain draws nothing, though its triangles still count as sent.
+TEST_F(SceneTest, TheFrameCountersTakeEveryTerrainDraw) {
+  CreateTerrain(1, 2000, 2000, 200, 200);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);
+  LookDown(0, 1000, 2000, 1000);
+  RenderFrame();
+  EXPECT_EQ(GetDrawCallCount(), 4);
+  EXPECT_EQ(GetPolygonsDrawn(), 80000);
+  CreateBoxObject(1, 10, 10, 10);
+  SetObjectPosition(1, 1000, 5, 1000);
+  RenderFrame();
+  EXPECT_EQ(GetDrawCallCount(), 5);
+  EXPECT_EQ(GetPolygonsDrawn(), 80012);
+  SetCameraAngles(0, -90, 0, 0);
+  RenderFrame();
+  EXPECT_EQ(GetDrawCallCount(), 0);
+  EXPECT_EQ(GetPolygonsDrawn(), 80000);
+  ASSERT_EQ(errorCode(), 0);
 }
 
 TEST_F(SceneTest, ImageCamerasKeepDrawingAfterADisplayModeChange) {

@@ -69,7 +69,9 @@ uint32_t Device::RenderStateGroup(uint32_t state) {
     case D3DRS_TWOSIDEDSTENCILMODE: case D3DRS_CCW_STENCILFAIL: case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS: case D3DRS_CCW_STENCILFUNC:
       return kDirtyStencil;
-    case D3DRS_FILLMODE: case D3DRS_CULLMODE: case D3DRS_SCISSORTESTENABLE:
+    case D3DRS_FILLMODE:
+      return kDirtyRaster | kDirtyProgram;  // the point fill mode has the program size points
+    case D3DRS_CULLMODE: case D3DRS_SCISSORTESTENABLE:
       return kDirtyRaster;
     case D3DRS_POINTSIZE: case D3DRS_POINTSIZE_MIN: case D3DRS_POINTSIZE_MAX: case D3DRS_POINTSCALE_A:
     case D3DRS_POINTSCALE_B: case D3DRS_POINTSCALE_C:
@@ -157,6 +159,7 @@ void Device::ResetStates() {
   }
   textures_.fill(nullptr);
   for (auto& m : transforms_) m = Matrix{};
+  projectiveTransforms_.reset();
   worldMatricesSet_ = 1;
   material_ = Material{};
   for (auto& plane : clipPlanes_) plane.fill(0.0f);
@@ -291,6 +294,13 @@ HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   if (std::memcmp(&transforms_[size_t(slot)], matrix, sizeof(Matrix)) == 0) return D3D_OK;
   FlushBatch();
   transforms_[size_t(slot)] = *matrix;
+  if (slot == 0 || slot >= 10) {
+    // Blending programs send an affine palette in fewer rows (see ApplyState).
+    const bool wasAffine = projectiveTransforms_.none();
+    const auto& m = matrix->m;
+    projectiveTransforms_.set(size_t(slot), m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f);
+    if (projectiveTransforms_.none() != wasAffine) dirty_ |= kDirtyProgram;
+  }
   // The world matrix changes only the object's block; the view also moves lights and clip
   // planes, and the projection tells fog whether it is perspective.
   if (slot >= 10) {

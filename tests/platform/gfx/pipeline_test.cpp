@@ -235,6 +235,23 @@ TEST_F(PipelineTest, PointSizesSpritesAndScaling) {
   EXPECT_TRUE(LitColumns(pixels, 15).empty());
   EXPECT_TRUE(LitColumns(pixels, 24).empty());
 
+  // The point fill mode draws a triangle's corners as points of the set size: 3 pixels wide
+  // about (20, 20), (60, 20) and (20, 60), columns and rows 19 to 21 about each.
+  dev().SetRenderState(D3DRS_POINTSIZE, FloatBits(3.0f));
+  dev().SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT);
+  const Point corners[3] = {{20.0f, 20.0f, 0.5f, 0xFFFFFFFFu}, {60.0f, 20.0f, 0.5f, 0xFFFFFFFFu},
+                            {20.0f, 60.0f, 0.5f, 0xFFFFFFFFu}};
+  ClearBlack();
+  EXPECT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, corners, sizeof(Point)), D3D_OK);
+  pixels = ReadTarget();
+  dev().SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+  for (uint32_t row : {19u, 20u, 21u}) {
+    EXPECT_EQ(LitColumns(pixels, row), (std::vector<uint32_t>{19, 20, 21, 59, 60, 61})) << "row " << row;
+    EXPECT_EQ(LitColumns(pixels, row + 40), (std::vector<uint32_t>{19, 20, 21})) << "row " << row + 40;
+  }
+  for (uint32_t row : {18u, 22u, 58u, 62u}) EXPECT_TRUE(LitColumns(pixels, row).empty()) << "row " << row;
+  dev().SetRenderState(D3DRS_POINTSIZE, FloatBits(8.0f));
+
   // Scaled by distance: size = viewport height x size x sqrt(1 / (A + B De + C De^2)). With
   // A = B = 0, C = 1 and size 1/24 that is 96 / 24 / De: 8 pixels at De = 0.5, 16 at 0.25.
   // The projection puts the view-space origin on pixel (20, 20), so De = z.
