@@ -87,8 +87,11 @@ void SetModelCreatedHook(ModelCreatedFn fn);
 void ResolveAnimationTracks(ObjectRecord& object);
 // The animation length a finalised object starts with.
 int ComputeAnimationLength(const ObjectRecord& object);
-// Before an object is freed: tracks of other objects that read its matrices take a copy.
-void DetachSharedTracks(ObjectRecord& dying);
+// Before an object is freed: its tracks that clones still read forget its frames.
+void ReleaseAnimation(ObjectRecord& dying);
+// A track about to change: copied first while clones read it (they keep the old keys), and
+// given its own keys when it read another's.
+AnimationTrack& OwnTrack(std::shared_ptr<AnimationTrack>& track);
 // The per-frame steps: advancing the current frame, then posing frames and skinning meshes.
 void AdvanceAnimation(ObjectRecord& object);
 void UpdatePose(ObjectRecord& object);

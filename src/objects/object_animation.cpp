@@ -93,29 +93,29 @@ int ComputeAnimationLength(const ObjectRecord& object) {
     for (const AnimationSet* set = first; set; set = set->next.get()) length = std::max(length, set->length);
     return length;
   }
-  const AnimationTrack& data = track.sharedSource ? *track.sharedSource : track;
-  return std::max(data.matrixSets - 1, 0);
+  return std::max(TrackData(track).matrixSets - 1, 0);
 }
 
-void DetachSharedTracks(ObjectRecord& dying) {
-  std::unordered_set<const AnimationTrack*> tracks;
-  for (const AnimationSet* set = dying.animation.get(); set; set = set->next.get())
-    for (const auto& track : set->tracks) tracks.insert(track.get());
-  if (tracks.empty()) return;
-  for (auto& [id, object] : State().objects) {
-    if (!object || object.get() == &dying) continue;
-    for (AnimationSet* set = object->animation.get(); set; set = set->next.get())
-      for (auto& track : set->tracks) {
-        if (!track->sharedSource || !tracks.count(track->sharedSource)) continue;
-        const AnimationTrack& source = *track->sharedSource;
-        track->matrixKeys = source.matrixKeys;
-        track->matrices = source.matrices;
-        track->matrixIndices = source.matrixIndices;
-        track->matrixSets = source.matrixSets;
-        track->matricesPerSet = source.matricesPerSet;
-        track->sharedSource = nullptr;
-      }
+void ReleaseAnimation(ObjectRecord& dying) {
+  for (AnimationSet* set = dying.animation.get(); set; set = set->next.get())
+    for (const auto& track : set->tracks) track->target = nullptr;
+}
+
+AnimationTrack& OwnTrack(std::shared_ptr<AnimationTrack>& track) {
+  if (track.use_count() > 1) track = std::make_shared<AnimationTrack>(*track);
+  if (track->sharedSource) {
+    const AnimationTrack& source = *track->sharedSource;
+    track->positionKeys = source.positionKeys;
+    track->rotationKeys = source.rotationKeys;
+    track->scaleKeys = source.scaleKeys;
+    track->matrixKeys = source.matrixKeys;
+    track->matrixIndices = source.matrixIndices;
+    track->matrixSets = source.matrixSets;
+    track->matricesPerSet = source.matricesPerSet;
+    track->matrices = source.matrices;
+    track->sharedSource.reset();
   }
+  return *track;
 }
 
 }  // namespace zarvo::objects
@@ -203,7 +203,7 @@ Matrix Lerp(const Matrix& a, const Matrix& b, float s) {
 
 // The local matrix of a track's frame at time t, or at two times mixed by s while blending.
 Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t, bool blending, float t2, float s) {
-  const AnimationTrack& data = track.sharedSource ? *track.sharedSource : track;
+  const AnimationTrack& data = TrackData(track);
   if (!data.keys) {
     // Pre-computed matrices: one set per animation frame, the set's first matrix for the track.
     if (data.matrixSets <= 0 || data.matricesPerSet <= 0 || data.matrices.empty()) return frame.user;
@@ -216,24 +216,24 @@ Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t,
   }
   Matrix local = frame.user;
   const bool spline = track.interpolation != 1;
-  if (!track.scaleKeys.empty()) {
-    Vector3 v = SamplePositions(track.scaleKeys, t, false);
-    if (blending) v = mathx::Lerp(v, SamplePositions(track.scaleKeys, t2, false), s);
+  if (!data.scaleKeys.empty()) {
+    Vector3 v = SamplePositions(data.scaleKeys, t, false);
+    if (blending) v = mathx::Lerp(v, SamplePositions(data.scaleKeys, t2, false), s);
     local = mathx::MatrixMultiply(local, mathx::MatrixScaling(v.x, v.y, v.z));
   }
-  if (!track.rotationKeys.empty()) {
-    mathx::Quaternion q = SampleRotation(track.rotationKeys, t);
-    if (blending) q = Blend(q, SampleRotation(track.rotationKeys, t2), s);
+  if (!data.rotationKeys.empty()) {
+    mathx::Quaternion q = SampleRotation(data.rotationKeys, t);
+    if (blending) q = Blend(q, SampleRotation(data.rotationKeys, t2), s);
     local = mathx::MatrixMultiply(local, mathx::MatrixRotationQuaternion(q));
   }
-  if (!track.positionKeys.empty()) {
-    Vector3 v = SamplePositions(track.positionKeys, t, spline);
-    if (blending) v = mathx::Lerp(v, SamplePositions(track.positionKeys, t2, spline), s);
+  if (!data.positionKeys.empty()) {
+    Vector3 v = SamplePositions(data.positionKeys, t, spline);
+    if (blending) v = mathx::Lerp(v, SamplePositions(data.positionKeys, t2, spline), s);
     local = mathx::MatrixMultiply(local, mathx::MatrixTranslation(v.x, v.y, v.z));
   }
   if (!data.matrixKeys.empty()) {
-    Matrix m = SampleMatrix(data, data.matrixKeys, t);
-    if (blending) m = Lerp(m, SampleMatrix(data, data.matrixKeys, t2), s);
+    Matrix m = SampleMatrix(track, data.matrixKeys, t);
+    if (blending) m = Lerp(m, SampleMatrix(track, data.matrixKeys, t2), s);
     local = mathx::MatrixMultiply(m, local);
   }
   return local;
@@ -415,23 +415,22 @@ void ComputeFrameBounds(ObjectRecord& object) {
   // the bounds of their current pose.
   if (a.totalFrames < 0 || a.totalFrames > kMaxBoundsFrames) return;
   const AnimationState saved = a;
-  const int frames = a.totalFrames + 1;
-  set->boundsMin.assign(size_t(frames), {});
-  set->boundsMax.assign(size_t(frames), {});
-  set->boundsCentre.assign(size_t(frames), {});
-  set->boundsRadius.assign(size_t(frames), 0.0f);
+  const size_t frames = size_t(a.totalFrames) + 1;
+  auto bounds = std::make_shared<FrameBounds>();
+  bounds->min.resize(frames), bounds->max.resize(frames), bounds->centre.resize(frames), bounds->radius.resize(frames);
   const CollisionShape collision = object.collision;
-  for (int f = 0; f < frames; ++f) {
+  for (size_t f = 0; f < frames; ++f) {
     a.blending = 0;
     a.currentFrame = float(f);
     a.frameChanged = 1;
     UpdatePose(object);
     ComputeBounds(object);
-    set->boundsMin[size_t(f)] = object.collision.min;
-    set->boundsMax[size_t(f)] = object.collision.max;
-    set->boundsCentre[size_t(f)] = object.collision.centre;
-    set->boundsRadius[size_t(f)] = object.collision.radius;
+    bounds->min[f] = object.collision.min;
+    bounds->max[f] = object.collision.max;
+    bounds->centre[f] = object.collision.centre;
+    bounds->radius[f] = object.collision.radius;
   }
+  set->bounds = std::move(bounds);
   object.collision = collision;
   a = saved;
   a.frameChanged = 1;
@@ -465,12 +464,13 @@ void AdvanceAnimation(ObjectRecord& object) {
   }
   if (a.currentFrame != a.previousFrame) a.frameChanged = 1;
   const AnimationSet* set = object.animation.get();
-  if (set && !set->boundsRadius.empty()) {
-    const size_t k = FrameIndex(a.currentFrame, set->boundsRadius.size());
-    if (set->boundsMin.size() > k && set->boundsMax.size() > k && set->boundsCentre.size() > k) {
+  if (set && set->bounds && !set->bounds->radius.empty()) {
+    const FrameBounds& bounds = *set->bounds;
+    const size_t k = FrameIndex(a.currentFrame, bounds.radius.size());
+    if (bounds.min.size() > k && bounds.max.size() > k && bounds.centre.size() > k) {
       CollisionShape& c = object.collision;
-      c.min = set->boundsMin[k], c.max = set->boundsMax[k], c.centre = set->boundsCentre[k];
-      c.radius = set->boundsRadius[k];
+      c.min = bounds.min[k], c.max = bounds.max[k], c.centre = bounds.centre[k];
+      c.radius = bounds.radius[k];
       if (!object.meshList.empty()) {
         CollisionShape& b = object.meshList[0]->bounds;
         b.min = c.min, b.max = c.max, b.centre = c.centre, b.radius = c.radius;

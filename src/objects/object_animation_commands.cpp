@@ -364,7 +364,7 @@ void SetObjectFrame(int object, float frame, int mode) {
   if (mode == 1) o->poseBounds = 1;
   if (mode == 2) {
     o->poseBounds = 0;
-    if (o->animation && o->animation->boundsRadius.empty()) ComputeFrameBounds(*o);
+    if (o->animation && (!o->animation->bounds || o->animation->bounds->radius.empty())) ComputeFrameBounds(*o);
   }
   RequestPose(*o);
 }
@@ -430,7 +430,7 @@ AnimationTrack* TrackFor(int object, int frame, int time) {
   AnimationSet& set = *o->animation;
   AnimationTrack* track = nullptr;
   for (auto& t : set.tracks)
-    if (t->target == f) track = t.get();
+    if (t->target == f) track = &OwnTrack(t);
   if (!track) {
     set.tracks.push_back(std::make_unique<AnimationTrack>());
     track = set.tracks.back().get();
@@ -444,7 +444,7 @@ AnimationTrack* TrackFor(int object, int frame, int time) {
     a.totalFrames = ComputeAnimationLength(*o);
     if (followsLength) a.endFrame = float(a.totalFrames);
   }
-  set.boundsMin.clear(), set.boundsMax.clear(), set.boundsCentre.clear(), set.boundsRadius.clear();
+  set.bounds.reset();
   RequestPose(*o);
   return track;
 }

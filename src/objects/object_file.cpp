@@ -278,14 +278,15 @@ void Writer::Set(const AnimationSet* set) {
   std::vector<Task> steps;
   if (!set->tracks.empty()) steps.push_back(Nested(203, [this, set] { Track(set, 0); }));
   steps.push_back([this, set] {
-    const size_t n = set->boundsRadius.size();
-    if (n > 0 && set->boundsMin.size() == n && set->boundsMax.size() == n && set->boundsCentre.size() == n) {
+    const FrameBounds empty;
+    const FrameBounds& bounds = set->bounds ? *set->bounds : empty;
+    const size_t n = bounds.radius.size();
+    if (n > 0 && bounds.min.size() == n && bounds.max.size() == n && bounds.centre.size() == n) {
       Header(kBlockFrameBounds, 4 + n * kBoundsRecordBytes);
       U32(uint32_t(n));
       for (size_t i = 0; i < n; ++i) {
-        for (const Vector3* v : {&set->boundsMin[i], &set->boundsMax[i], &set->boundsCentre[i]})
-          F32(v->x), F32(v->y), F32(v->z);
-        F32(set->boundsRadius[i]);
+        for (const Vector3* v : {&bounds.min[i], &bounds.max[i], &bounds.centre[i]}) F32(v->x), F32(v->y), F32(v->z);
+        F32(bounds.radius[i]);
       }
     }
     Terminator();
@@ -295,24 +296,24 @@ void Writer::Set(const AnimationSet* set) {
 
 void Writer::Track(const AnimationSet* set, size_t index) {
   const AnimationTrack& t = *set->tracks[index];
-  // A track that reads another's matrices is written with them, so that nothing is lost.
-  const AnimationTrack& data = t.sharedSource ? *t.sharedSource : t;
+  // A track that reads another's keys is written with them, so that nothing is lost.
+  const AnimationTrack& data = TrackData(t);
   String(211, t.frameName);
-  Dword(212, uint32_t(t.positionKeys.size()));
-  if (!t.positionKeys.empty()) {
-    Header(213, t.positionKeys.size() * 28);
-    for (const PositionKey& k : t.positionKeys)
+  Dword(212, uint32_t(data.positionKeys.size()));
+  if (!data.positionKeys.empty()) {
+    Header(213, data.positionKeys.size() * 28);
+    for (const PositionKey& k : data.positionKeys)
       U32(k.time), F32(k.value.x), F32(k.value.y), F32(k.value.z), F32(k.delta.x), F32(k.delta.y), F32(k.delta.z);
   }
-  Dword(214, uint32_t(t.rotationKeys.size()));
-  if (!t.rotationKeys.empty()) {
-    Header(215, t.rotationKeys.size() * 20);
-    for (const RotationKey& k : t.rotationKeys) U32(k.time), F32(k.value.x), F32(k.value.y), F32(k.value.z), F32(k.value.w);
+  Dword(214, uint32_t(data.rotationKeys.size()));
+  if (!data.rotationKeys.empty()) {
+    Header(215, data.rotationKeys.size() * 20);
+    for (const RotationKey& k : data.rotationKeys) U32(k.time), F32(k.value.x), F32(k.value.y), F32(k.value.z), F32(k.value.w);
   }
-  Dword(216, uint32_t(t.scaleKeys.size()));
-  if (!t.scaleKeys.empty()) {
-    Header(217, t.scaleKeys.size() * 28);
-    for (const PositionKey& k : t.scaleKeys)
+  Dword(216, uint32_t(data.scaleKeys.size()));
+  if (!data.scaleKeys.empty()) {
+    Header(217, data.scaleKeys.size() * 28);
+    for (const PositionKey& k : data.scaleKeys)
       U32(k.time), F32(k.value.x), F32(k.value.y), F32(k.value.z), F32(k.delta.x), F32(k.delta.y), F32(k.delta.z);
   }
   Dword(218, uint32_t(data.matrixKeys.size()));
@@ -706,11 +707,13 @@ bool Parser::SetBlock(size_t at, uint32_t code, Cursor& p) {
     case kBlockFrameBounds: {
       uint32_t n;
       if (!U32(p, n) || p.Left() != uint64_t(n) * kBoundsRecordBytes) return false;
-      s.boundsMin.resize(n), s.boundsMax.resize(n), s.boundsCentre.resize(n), s.boundsRadius.resize(n);
+      auto bounds = std::make_shared<FrameBounds>();
+      bounds->min.resize(n), bounds->max.resize(n), bounds->centre.resize(n), bounds->radius.resize(n);
       for (uint32_t i = 0; i < n; ++i)
-        if (!VectorData(p, s.boundsMin[i]) || !VectorData(p, s.boundsMax[i]) || !VectorData(p, s.boundsCentre[i]) ||
-            !F32(p, s.boundsRadius[i]))
+        if (!VectorData(p, bounds->min[i]) || !VectorData(p, bounds->max[i]) || !VectorData(p, bounds->centre[i]) ||
+            !F32(p, bounds->radius[i]))
           return false;
+      s.bounds = std::move(bounds);
       return true;
     }
     default: return true;

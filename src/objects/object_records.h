@@ -124,16 +124,28 @@ struct AnimationTrack {
   std::vector<int32_t> matrixIndices;
   int32_t matrixSets = 0, matricesPerSet = 0;
   std::vector<Matrix> matrices;  // matrixSets x matricesPerSet, set by set
-  AnimationTrack* sharedSource = nullptr;
+  // Clones made with shared animation read the keys and matrices of the source's track (held
+  // here, so they outlive the source) and keep none of their own. Shared tracks are read-only:
+  // one about to change is made its own first (see OwnTrack).
+  std::shared_ptr<const AnimationTrack> sharedSource;
+};
+
+// The track whose keys and matrices a track reads.
+inline const AnimationTrack& TrackData(const AnimationTrack& track) {
+  return track.sharedSource ? *track.sharedSource : track;
+}
+
+// Bounds per animation frame, filled while pose bounds are off; shared read-only by clones.
+struct FrameBounds {
+  std::vector<Vector3> min, max, centre;
+  std::vector<float> radius;
 };
 
 struct AnimationSet {
   std::string name;
   int32_t length = 0;
-  std::vector<std::unique_ptr<AnimationTrack>> tracks;
-  // Bounds per animation frame, filled while pose bounds are off.
-  std::vector<Vector3> boundsMin, boundsMax, boundsCentre;
-  std::vector<float> boundsRadius;
+  std::vector<std::shared_ptr<AnimationTrack>> tracks;  // shared only as a clone's sharedSource
+  std::shared_ptr<const FrameBounds> bounds;
   std::unique_ptr<AnimationSet> next;
 };
 

@@ -465,8 +465,11 @@ void DrawBlendedMesh(gfx::Device& d, const MeshRecord& mesh) {
     d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(b))), &g);
   }
   d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(bones))), &base);
+  // The zero matrix keeps w at 1: the weights it takes move nothing, and the others' sum is not
+  // divided by their total (as the CPU's is not), so the palette stays affine.
   gfx::Matrix zero;
   std::memset(zero.m, 0, sizeof zero.m);
+  zero.m[3][3] = 1.0f;
   d.SetTransform(gfx::TransformStateType(gfx::D3DTS_WORLDMATRIX(uint32_t(bones + 1))), &zero);
   d.SetRenderState(gfx::D3DRS_VERTEXBLEND, mesh.buffer.ref->vertexBlend);
   d.SetRenderState(gfx::D3DRS_INDEXEDVERTEXBLENDENABLE, 1);

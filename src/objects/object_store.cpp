@@ -220,18 +220,24 @@ void CopyFrameTree(const FrameRecord& source, FrameRecord& into, bool withSiblin
 
 namespace {
 
-// With sharing, each track of the copy reads the matrices of the source's matching track
-// instead of keeping its own.
+// With sharing, each track of the copy reads the keys and matrices of the source's matching
+// track (or of the track that one reads) and frees its own, and the sets share their bounds.
 void ShareAnimation(ObjectRecord& copy, ObjectRecord& source) {
   AnimationSet* from = source.animation.get();
-  for (AnimationSet* set = copy.animation.get(); set && from; set = set->next.get(), from = from->next.get())
+  for (AnimationSet* set = copy.animation.get(); set && from; set = set->next.get(), from = from->next.get()) {
+    set->bounds = from->bounds;
     for (size_t i = 0; i < set->tracks.size() && i < from->tracks.size(); ++i) {
       AnimationTrack& track = *set->tracks[i];
-      AnimationTrack* original = from->tracks[i].get();
+      const std::shared_ptr<AnimationTrack>& original = from->tracks[i];
       track.sharedSource = original->sharedSource ? original->sharedSource : original;
-      track.matrices.clear();
-      track.matrixKeys.clear();
+      std::vector<PositionKey>().swap(track.positionKeys);
+      std::vector<RotationKey>().swap(track.rotationKeys);
+      std::vector<PositionKey>().swap(track.scaleKeys);
+      std::vector<MatrixKey>().swap(track.matrixKeys);
+      std::vector<int32_t>().swap(track.matrixIndices);
+      std::vector<Matrix>().swap(track.matrices);
     }
+  }
 }
 
 }  // namespace
@@ -322,7 +328,7 @@ void DeleteOne(int id) {
   }
   RemoveObjectFromRenderer(*record);
   UniverseForgetObject(id);
-  DetachSharedTracks(*record);
+  ReleaseAnimation(*record);
   // Frames go first: their meshes are the mesh list's entries, so nothing is freed twice.
   record->meshList.clear();
   record->frameList.clear();

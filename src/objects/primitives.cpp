@@ -475,7 +475,7 @@ void CreateObjectFromLimb(int id, int sourceId, int frame, int copySubtree) {
       auto copy = std::make_unique<AnimationTrack>();
       copy->frameName = track->frameName;
       copy->keys = track->keys;
-      copy->matrices = track->matrices;
+      copy->matrices = TrackData(*track).matrices;
       set->tracks.push_back(std::move(copy));
     }
     object->animation = std::move(set);

@@ -228,7 +228,8 @@ TEST_F(AnimationTest, TwoBoneSkinningMovesPositionsAndNormalsOnly) {
 TEST_F(AnimationTest, PerFrameBoundsFollowTheAnimation) {
   MakeSlider(1);
   SetObjectFrame(1, 0, 2);
-  ASSERT_EQ(object(1)->animation->boundsRadius.size(), 11u);
+  ASSERT_NE(object(1)->animation->bounds, nullptr);
+  ASSERT_EQ(object(1)->animation->bounds->radius.size(), 11u);
   SetObjectFrame(1, 6);
   DrawObjects();
   // The root box spans x -0.5..0.5, frame 1's box is at x 6: together -0.5..6.5.
@@ -333,7 +334,7 @@ TEST_F(AnimationTest, HostileFramesAndLengthsAreHarmless) {
   AddFramePositionKey(1, 1, 22000000, 0, 0, 0);
   EXPECT_EQ(GetObjectTotalFrames(1), 22000000);
   SetObjectFrame(1, 3, 2);  // far too long to bound frame by frame: left to the current pose
-  EXPECT_TRUE(object(1)->animation->boundsRadius.empty());
+  EXPECT_TRUE(!object(1)->animation->bounds || object(1)->animation->bounds->radius.empty());
   for (float frame : {std::nanf(""), 1e30f, -1e30f, INFINITY}) {
     SetObjectFrame(1, frame);
     DrawObjects();

@@ -1,5 +1,6 @@
 // The object file (".zvm"): the stream's layout, round trips, saving and loading, cloning, and
 // streams that are cut short or damaged.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -130,7 +131,8 @@ TEST_F(ObjectFileTest, SkinnedAnimatedObjectRoundTripsWithEverythingItHolds) {
   ASSERT_NE(extra.lodMesh1, nullptr);
   ASSERT_NE(parsed->animation, nullptr);
   EXPECT_EQ(parsed->animation->tracks[0]->interpolation, 2);
-  EXPECT_EQ(parsed->animation->boundsRadius, (std::vector<float>{1.7f, 3.4f}));
+  ASSERT_NE(parsed->animation->bounds, nullptr);
+  EXPECT_EQ(parsed->animation->bounds->radius, (std::vector<float>{1.7f, 3.4f}));
   ASSERT_NE(parsed->animation->next, nullptr);
   EXPECT_EQ(parsed->animation->next->name, "baked");
   EXPECT_EQ(parsed->animation->next->tracks[0]->matrices.size(), 2u);
@@ -278,21 +280,73 @@ TEST_F(ObjectFileTest, CloneDrawsTheSamePixelsAsItsSource) {
   EXPECT_GT(lit, 20u);  // the box covers a good part of the samples
 }
 
+// The frame of that name in an object's frame list, by index.
+int FrameNamed(const ObjectRecord& o, const char* name) {
+  for (size_t i = 0; i < o.frameList.size(); ++i)
+    if (o.frameList[i]->name == name) return int(i);
+  ADD_FAILURE() << "no frame " << name;
+  return 0;
+}
+
 TEST_F(ObjectFileTest, ClonesSharingAnimationOutliveTheirSource) {
   auto rich = MakeRichRecord();
   ObjectRecord* source = objects::AddObjectRecord(1, std::move(rich));
   ASSERT_TRUE(objects::FinaliseObject(1, *source, -1));
   const Bytes before = Serialise(*source);
   CloneObject(2, 1, 1);
+  CloneObject(3, 2, 1);  // a clone of a clone reads the source's keys too
   ASSERT_NE(object(2), nullptr);
-  EXPECT_NE(object(2)->animation->tracks[1]->sharedSource, nullptr);
-  EXPECT_TRUE(object(2)->animation->tracks[1]->matrixKeys.empty());
+  ASSERT_NE(object(3), nullptr);
+  for (int id : {2, 3}) {
+    const objects::AnimationSet& set = *object(id)->animation;
+    EXPECT_EQ(set.tracks[1]->sharedSource, source->animation->tracks[1]);
+    EXPECT_TRUE(set.tracks[0]->positionKeys.empty());
+    EXPECT_TRUE(set.tracks[1]->matrixKeys.empty());
+    EXPECT_EQ(set.bounds, source->animation->bounds);
+  }
   DeleteObject3D(1);
-  // The shared matrices were handed over before the source went.
+  // The keys live on with the clones that read them.
   const objects::AnimationTrack& track = *object(2)->animation->tracks[1];
-  EXPECT_EQ(track.sharedSource, nullptr);
-  EXPECT_EQ(track.matrixKeys.size(), 2u);
+  EXPECT_EQ(objects::TrackData(track).matrixKeys.size(), 2u);
   EXPECT_EQ(Serialise(*object(2)), before);
+  // Frame 10 of bone1 is a position key, (1, 0, 0), halfway through a quarter turn about y: an
+  // eighth of a turn, cos = sin = 0.7071.
+  SetObjectFrame(3, 10);
+  DrawObjects();
+  ASSERT_EQ(errorCode(), 0);
+  const mathx::Matrix& local = object(3)->frameList[size_t(FrameNamed(*object(3), "bone1"))]->local;
+  EXPECT_NEAR(local.m[3][0], 1.0f, 1e-5f);
+  EXPECT_NEAR(local.m[3][1], 0.0f, 1e-5f);
+  EXPECT_NEAR(local.m[3][2], 0.0f, 1e-5f);
+  EXPECT_NEAR(local.m[0][0], 0.70710677f, 1e-5f);
+  EXPECT_NEAR(std::fabs(local.m[0][2]), 0.70710677f, 1e-5f);
+}
+
+TEST_F(ObjectFileTest, KeysChangedOnOneSharingObjectLeaveTheOthersAlone) {
+  auto rich = MakeRichRecord();
+  ObjectRecord* source = objects::AddObjectRecord(1, std::move(rich));
+  ASSERT_TRUE(objects::FinaliseObject(1, *source, -1));
+  CloneObject(2, 1, 1);
+  CloneObject(3, 1, 1);
+  const Bytes sourceBytes = Serialise(*object(1)), cloneBytes = Serialise(*object(3));
+  const int bone1 = FrameNamed(*source, "bone1");
+  AddFramePositionKey(2, bone1, 5, 7, 8, 9);
+  ASSERT_EQ(errorCode(), 0);
+  // Clone 2 has keys of its own now, the new one among them; its set's frame bounds are gone.
+  const objects::AnimationTrack& changed = *object(2)->animation->tracks[0];
+  EXPECT_EQ(changed.sharedSource, nullptr);
+  ASSERT_EQ(changed.positionKeys.size(), 4u);
+  EXPECT_EQ(changed.positionKeys[1].time, 5u);
+  EXPECT_EQ(changed.positionKeys[1].value.y, 8.0f);
+  EXPECT_EQ(object(2)->animation->bounds, nullptr);
+  EXPECT_EQ(Serialise(*object(1)), sourceBytes);
+  EXPECT_EQ(Serialise(*object(3)), cloneBytes);
+  // The source changing its own keys leaves clone 3 the ones it had.
+  AddFramePositionKey(1, bone1, 15, 1, 2, 3);
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(source->animation->tracks[0]->positionKeys.size(), 4u);
+  EXPECT_EQ(objects::TrackData(*object(3)->animation->tracks[0]).positionKeys.size(), 3u);
+  EXPECT_EQ(Serialise(*object(3)), cloneBytes);
 }
 
 // Every cut of a small object stream fails cleanly; flipped bytes never crash the reader, and

@@ -144,10 +144,12 @@ std::unique_ptr<ObjectRecord> MakeRichRecord() {
   t2->matrixKeys = {m0, m1};
   walk.tracks.push_back(std::move(t1));
   walk.tracks.push_back(std::move(t2));
-  walk.boundsMin = {{-1, -1, -1}, {-2, -2, -2}};
-  walk.boundsMax = {{1, 1, 1}, {2, 2, 2}};
-  walk.boundsCentre = {{0, 0, 0}, {0, 0.5f, 0}};
-  walk.boundsRadius = {1.7f, 3.4f};
+  auto bounds = std::make_shared<objects::FrameBounds>();
+  bounds->min = {{-1, -1, -1}, {-2, -2, -2}};
+  bounds->max = {{1, 1, 1}, {2, 2, 2}};
+  bounds->centre = {{0, 0, 0}, {0, 0.5f, 0}};
+  bounds->radius = {1.7f, 3.4f};
+  walk.bounds = std::move(bounds);
 
   walk.next = std::make_unique<AnimationSet>();
   AnimationSet& baked = *walk.next;

@@ -286,7 +286,7 @@ bool Device::CreateGlObjects() {
   if (!uniformRingPtr_) return false;
   uniformRingSize_ = kUniformRingBytes;
   NoteRingBytes();
-  // The blending programs' palette takes seven vec4 uniforms a matrix, after the object's rows.
+  // The blending programs' palette takes up to four vec4 uniforms a matrix, after the object's rows.
   GLint vectors = 0, locations = 0;
   glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
   glGetIntegerv(GL_MAX_UNIFORM_LOCATIONS, &locations);

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -454,6 +455,8 @@ class Device {
   uint32_t worldMatricesSet_ = 1;  // world matrices up to the highest one set
   uint8_t objectBlend_ = 0;        // matrices the program in use blends (0: the world matrix alone)
   uint8_t objectBlendLastIndex_ = 0;  // the last index of its palette
+  bool objectBlendAffine_ = false;    // and whether it is sent as three rows a matrix
+  std::bitset<DeviceStateSet::kTransformCount> projectiveTransforms_;  // the view or world matrices not keeping w
   std::vector<float> blendRows_;   // the palette's rows, kept between draws
   Material material_;
   std::array<std::array<float, 4>, kMaxClipPlanes> clipPlanes_{};

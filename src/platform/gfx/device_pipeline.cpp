@@ -448,11 +448,15 @@ void Device::ApplyProgram() {
       // palette take its last matrix, one never set: the identity, as Direct3D has it.
       const uint32_t palette = std::min((worldMatricesSet_ + 16u) & ~15u, caps_.MaxVertexBlendMatrixIndex + 1u);
       k.blendLastIndex = uint8_t(indexed ? palette - 1u : k.blendMatrices - 1u);
+      k.blendAffine = projectiveTransforms_.none() ? 1 : 0;
     }
   }
-  if (k.blendMatrices != objectBlend_ || k.blendLastIndex != objectBlendLastIndex_) dirty_ |= kDirtyObject;
+  if (k.blendMatrices != objectBlend_ || k.blendLastIndex != objectBlendLastIndex_ ||
+      (k.blendAffine != 0) != objectBlendAffine_)
+    dirty_ |= kDirtyObject;
   objectBlend_ = k.blendMatrices;
   objectBlendLastIndex_ = k.blendLastIndex;
+  objectBlendAffine_ = k.blendAffine != 0;
   glDisable(GL_DEPTH_CLAMP);
   if (vertexShader_ || pixelShader_) {
     ApplyShaderPipeline(k);
@@ -508,16 +512,20 @@ void Device::ApplyBlendUniforms() {
   glProgramUniform4fv(objectProgram_, kBlendProjectionLocation, 4, &transforms_[1].m[0][0]);
   // The whole palette (see ApplyProgram), or the first matrices for the non-indexed blend.
   const uint32_t count = objectBlendLastIndex_ + 1u;
-  constexpr size_t kFloats = kBlendRowsPerMatrix * 4;
-  blendRows_.resize(size_t(count) * kFloats);
+  const size_t rows = objectBlendAffine_ ? kBlendAffineRowsPerMatrix : kBlendRowsPerMatrix;
+  blendRows_.resize(size_t(count) * rows * 4);
   for (uint32_t i = 0; i < count; ++i) {
-    float* out = blendRows_.data() + size_t(i) * kFloats;
+    float* out = blendRows_.data() + size_t(i) * rows * 4;
     Matrix worldView;
     Multiply(transforms_[10 + i], transforms_[0], worldView);
-    std::memcpy(out, worldView.m, 64);
-    NormalRows(worldView, out + 16);
+    if (!objectBlendAffine_) {
+      std::memcpy(out, worldView.m, 64);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 4; ++r) out[c * 4 + r] = worldView.m[r][c];
   }
-  glProgramUniform4fv(objectProgram_, kBlendMatricesLocation, GLsizei(count * kBlendRowsPerMatrix), blendRows_.data());
+  glProgramUniform4fv(objectProgram_, kBlendMatricesLocation, GLsizei(count * rows), blendRows_.data());
 }
 
 void Device::ApplyUniforms() {

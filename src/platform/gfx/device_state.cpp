@@ -159,6 +159,7 @@ void Device::ResetStates() {
   }
   textures_.fill(nullptr);
   for (auto& m : transforms_) m = Matrix{};
+  projectiveTransforms_.reset();
   worldMatricesSet_ = 1;
   material_ = Material{};
   for (auto& plane : clipPlanes_) plane.fill(0.0f);
@@ -293,6 +294,13 @@ HRESULT Device::SetTransform(TransformStateType state, const Matrix* matrix) {
   if (std::memcmp(&transforms_[size_t(slot)], matrix, sizeof(Matrix)) == 0) return D3D_OK;
   FlushBatch();
   transforms_[size_t(slot)] = *matrix;
+  if (slot == 0 || slot >= 10) {
+    // Blending programs send an affine palette in fewer rows (see ApplyState).
+    const bool wasAffine = projectiveTransforms_.none();
+    const auto& m = matrix->m;
+    projectiveTransforms_.set(size_t(slot), m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f);
+    if (projectiveTransforms_.none() != wasAffine) dirty_ |= kDirtyProgram;
+  }
   // The world matrix changes only the object's block; the view also moves lights and clip
   // planes, and the projection tells fog whether it is perspective.
   if (slot >= 10) {

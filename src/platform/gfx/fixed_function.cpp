@@ -239,9 +239,13 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
 }
 
 // Direct3D's vertex blending: the position and normal through each blended world matrix (with
-// the view), summed by weight; the last matrix takes what the other weights leave of 1.
+// the view), summed by weight; the last matrix takes what the other weights leave of 1. Normals
+// go through each matrix's inverse transpose: the cofactors of its upper 3 x 3 over its
+// determinant (nothing from a singular matrix).
 std::string BlendSource(const FixedFunctionKey& k) {
-  std::string s = "  vec4 blendP = vec4(0.0);\n  vec3 blendN = vec3(0.0);\n";
+  const int rowsPerMatrix = k.blendAffine ? kBlendAffineRowsPerMatrix : kBlendRowsPerMatrix;
+  std::string s = k.blendAffine ? "  vec4 blendP = vec4(0.0, 0.0, 0.0, 1.0);\n" : "  vec4 blendP = vec4(0.0);\n";
+  s += "  vec3 blendN = vec3(0.0);\n  vec4 blendIn = vec4(inPosition.xyz, 1.0);\n";
   s += std::string("  vec4 blendWeight = ") + (k.blendWeightsIn ? "inBlendWeight" : "vec4(0.0)") + ";\n";
   if (k.blendIndexed)
     s += std::string("  ivec4 blendIndex = min(ivec4(inBlendIndices") + (k.blendIndicesColour ? " * 255.0" : "") +
@@ -251,14 +255,24 @@ std::string BlendSource(const FixedFunctionKey& k) {
     const std::string n = std::to_string(m);
     const bool last = m + 1 == k.blendMatrices;
     const std::string weight = last ? "blendRest" : m < k.blendWeightsIn ? "blendWeight[" + n + "]" : "0.0";
-    const std::string row = k.blendIndexed ? "blendIndex[" + n + "] * " + std::to_string(kBlendRowsPerMatrix)
-                                           : std::to_string(m * kBlendRowsPerMatrix);
+    const std::string row = k.blendIndexed ? "blendIndex[" + n + "] * " + std::to_string(rowsPerMatrix)
+                                           : std::to_string(m * rowsPerMatrix);
     s += "  {\n    int r = " + row + ";\n    float w = " + weight + ";\n";
     if (!last) s += "    blendRest -= w;\n";
-    s += "    blendP += w * (mat4(blendRows[r], blendRows[r + 1], blendRows[r + 2], blendRows[r + 3]) * "
-         "vec4(inPosition.xyz, 1.0));\n";
-    if (k.hasNormal)
-      s += "    blendN += w * (mat3(blendRows[r + 4].xyz, blendRows[r + 5].xyz, blendRows[r + 6].xyz) * inNormal);\n";
+    // a, b, c: the matrix's first three rows (affine: its columns, whose cofactors are those of
+    // the transpose, so the normal comes out by columns instead of rows).
+    s += "    vec4 a = blendRows[r], b = blendRows[r + 1], c = blendRows[r + 2];\n";
+    if (k.blendAffine)
+      s += "    blendP.xyz += w * vec3(dot(a, blendIn), dot(b, blendIn), dot(c, blendIn));\n";
+    else
+      s += "    blendP += w * (mat4(a, b, c, blendRows[r + 3]) * blendIn);\n";
+    if (k.hasNormal) {
+      s += "    vec3 bc = cross(b.xyz, c.xyz), ca = cross(c.xyz, a.xyz), ab = cross(a.xyz, b.xyz);\n"
+           "    float det = dot(a.xyz, bc);\n"
+           "    float s = det != 0.0 ? w / det : 0.0;\n";
+      s += k.blendAffine ? "    blendN += s * vec3(dot(bc, inNormal), dot(ca, inNormal), dot(ab, inNormal));\n"
+                         : "    blendN += s * (mat3(bc, ca, ab) * inNormal);\n";
+    }
     s += "  }\n";
   }
   return s;
@@ -280,7 +294,8 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& k) {
   if (k.blendMatrices) {
     s += "layout(location = " + std::to_string(kBlendProjectionLocation) + ") uniform vec4 blendProjection[4];\n";
     s += "layout(location = " + std::to_string(kBlendMatricesLocation) + ") uniform vec4 blendRows[" +
-         std::to_string((int(k.blendLastIndex) + 1) * kBlendRowsPerMatrix) + "];\n";
+         std::to_string((int(k.blendLastIndex) + 1) * (k.blendAffine ? kBlendAffineRowsPerMatrix : kBlendRowsPerMatrix)) +
+         "];\n";
     if (k.blendWeightsIn) s += "layout(location = 13) in vec4 inBlendWeight;\n";
     if (k.blendIndexed) s += "layout(location = 14) in vec4 inBlendIndices;\n";
   }

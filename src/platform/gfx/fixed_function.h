@@ -52,6 +52,7 @@ struct FixedFunctionKey {
   uint8_t blendIndicesColour = 0;  // indices arrive as a D3DCOLOR (normalised, red first)
   uint8_t blendWeightsIn = 0;
   uint8_t blendLastIndex = 0;
+  uint8_t blendAffine = 0;  // every matrix of the palette (with the view) keeps w: three rows each
   struct Stage {
     uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
@@ -86,10 +87,13 @@ struct FixedFunctionObjectUniforms {
   float normalMatrix[12];  // mat3: three columns padded to vec4
 };
 // Programs that blend world matrices read the projection and, per world matrix, its world-view
-// matrix and the normals' matrix (seven vec4 rows) instead.
+// matrix instead: four vec4 rows (Direct3D's rows), or three (its columns, the fourth being
+// 0, 0, 0, 1) when the palette is affine. Normals take the cofactors of those rows: every vector
+// a vertex reads costs the software rasterisers a gather, arithmetic costs them less.
 constexpr int kBlendProjectionLocation = 11;
 constexpr int kBlendMatricesLocation = 15;
-constexpr int kBlendRowsPerMatrix = 7;
+constexpr int kBlendRowsPerMatrix = 4;
+constexpr int kBlendAffineRowsPerMatrix = 3;
 struct FixedFunctionUniforms {
   float viewport[4];   // x, y, 2 / width, 2 / height
   float depth[4];      // min z, 1 / (max z - min z), 1 / width, 1 / height

@@ -111,6 +111,38 @@ TEST_F(BlendTest, IndicesPickMatricesOfThePalette) {
   EXPECT_EQ(At(pixels, 15, 75), 0x0000FFu);
 }
 
+TEST_F(BlendTest, MatricesThatChangeWBlendTheirW) {
+  // Half of world 2 and half of world 3 (the identity). First world 2 moves by (60, 40): the
+  // square at (15, 30) moves by (30, 20). Then it also doubles w and moves by (60, 20), giving
+  // (x + 30, y + 10, z, 1.5): the projection's divide by w puts the square at (15, 15) at
+  // 30..36.7 across and 16.7..23.3 down.
+  struct V {
+    float x, y, z, weight;
+    uint8_t index[4];
+    uint32_t colour;
+  };
+  SetWorld(2, Translation(60, 40));
+  SetWorld(3, Matrix{});
+  dev().SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+  dev().SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+  dev().SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+  auto draw = [&](float x, float y, uint32_t colour) {
+    const auto square = Square<V>(x, y, [&](float px, float py) { return V{px, py, 0.5f, 0.5f, {2, 3, 0, 0}, colour}; });
+    ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, square.data(), sizeof(V)), D3D_OK);
+  };
+  draw(15, 30, 0xFF2040C0u);
+  Matrix doubling = Translation(60, 20);
+  doubling.m[3][3] = 2;
+  SetWorld(2, doubling);
+  draw(15, 15, 0xFF40C020u);
+  const auto pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 50, 55), 0x2040C0u);
+  for (auto [x, y] : {std::pair{20, 35}, {43, 55}, {57, 55}}) EXPECT_EQ(At(pixels, x, y), 0u) << x << ", " << y;
+  EXPECT_EQ(At(pixels, 33, 20), 0x40C020u);
+  for (auto [x, y] : {std::pair{20, 20}, {28, 20}, {38, 20}, {33, 15}, {33, 25}})
+    EXPECT_EQ(At(pixels, x, y), 0u) << x << ", " << y;
+}
+
 TEST_F(BlendTest, NormalsFollowTheBlendedMatrices) {
   // A square around the origin with normal +x, lit by a white light shining down the screen
   // (direction -y, so the lit side faces +y). World 3 turns a quarter about z and moves the
