@@ -350,12 +350,15 @@ void RefreshBuffers() {
         if (*m) RemoveMeshFromBuffers(**m);
     });
   }
+  // One walk over every mesh, every frame: what was lost, and what changed.
   bool lost = false;
-  ForEachPlacedMesh([&](ObjectRecord&, MeshRecord& mesh) { lost = lost || mesh.buffersLost; });
+  std::vector<MeshRecord*> changed;
+  ForEachPlacedMesh([&](ObjectRecord&, MeshRecord& mesh) {
+    lost = lost || mesh.buffersLost;
+    if (mesh.verticesChanged) changed.push_back(&mesh);
+  });
   if (!any && !lost) {
-    ForEachPlacedMesh([](ObjectRecord&, MeshRecord& mesh) {
-      if (mesh.verticesChanged) RefreshMeshVertices(mesh);
-    });
+    for (MeshRecord* mesh : changed) RefreshMeshVertices(*mesh);
     return;
   }
   // Place in render-list order, so that meshes created together sit together.

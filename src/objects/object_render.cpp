@@ -598,16 +598,22 @@ void PrepareFrame() {
   for (int id : s.renderList)
     if (ObjectRecord* object = FindObject(id)) AdvanceAnimation(*object);
   // Poses first (an instance poses its source, once), then the matrices, so that a glued
-  // object follows its host's frame as posed in this frame.
-  std::vector<ObjectRecord*> posed;
+  // object follows its host's frame as posed in this frame. Each frame tree is posed where it
+  // first appears in the render list; sorting finds repeats in N log N, not N^2 (thousands of
+  // objects are a common scene).
+  std::vector<std::pair<ObjectRecord*, size_t>> order;
+  order.reserve(s.renderList.size());
   for (int id : s.renderList) {
     ObjectRecord* object = FindObject(id);
-    if (!object || !object->visible || !object->active) continue;
-    ObjectRecord& frames = object->Frames();
-    if (std::find(posed.begin(), posed.end(), &frames) != posed.end()) continue;
-    posed.push_back(&frames);
-    UpdatePose(frames);
+    if (object && object->visible && object->active) order.push_back({&object->Frames(), order.size()});
   }
+  std::vector<std::pair<ObjectRecord*, size_t>> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<bool> repeat(order.size(), false);
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i].first == sorted[i - 1].first) repeat[sorted[i].second] = true;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (!repeat[i]) UpdatePose(*order[i].first);
   for (int id : s.renderList) {
     ObjectRecord* object = FindObject(id);
     if (object && (object->updatePending || object->transform.glued)) UpdateObjectMatrices(*object);
