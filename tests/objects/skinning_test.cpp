@@ -206,6 +206,8 @@ TEST_F(SkinningTest, CopiesShareTheirPlaceAndKeepTheirOwnPose) {
   ASSERT_TRUE(DeviceSkinned(firstMesh(2)));
   EXPECT_EQ(firstMesh(1).buffer.ref, firstMesh(2).buffer.ref);
   EXPECT_EQ(firstMesh(1).buffer.ref, firstMesh(3).buffer.ref);
+  // Nothing posed them on the processor: each keeps one copy of its vertices, the rest pose.
+  EXPECT_TRUE(firstMesh(2).savedVertexData.empty());
   auto shows = [&](std::initializer_list<std::pair<int, int>> inside, std::initializer_list<std::pair<int, int>> outside) {
     for (auto [x, y] : inside) EXPECT_TRUE(NearRgb(ReadPixel(x, y), {0x30, 0xA0, 0x50}, 0)) << x << ", " << y;
     for (auto [x, y] : outside) EXPECT_TRUE(NearRgb(ReadPixel(x, y), {0, 0, 0}, 0)) << x << ", " << y;
