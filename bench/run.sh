@@ -15,44 +15,21 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-bench"
-REPS=3 FRAMES="" WARMUP=""
+source "$ROOT/bench/bench_lib.sh"
+bench_parse_args 20 5 "$@"
 COUNTS="${BENCH_COUNTS:-1000 10000 50000 100000}"
-INNER=0
-for arg in "$@"; do
-  case "$arg" in
-    --quick) REPS=1 FRAMES=20 WARMUP=5 ;;
-    --inner) INNER=1 ;;
-    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
-  esac
-done
-REPS="${BENCH_REPS:-$REPS}" FRAMES="${BENCH_FRAMES:-$FRAMES}" WARMUP="${BENCH_WARMUP:-$WARMUP}"
 MODES="${BENCH_MODES:-plain rot}"
 
 PROGRAMS=(bench_sprites bench_peer_sdl2 bench_peer_sfml bench_peer_allegro)
 NAMES=(zarvo sdl2 sfml allegro)
 
 if [[ $INNER == 0 ]]; then
-  need=()
-  dpkg -s libsfml-dev >/dev/null 2>&1 || need+=(libsfml-dev)
-  dpkg -s liballegro5-dev >/dev/null 2>&1 || need+=(liballegro5-dev)
-  dpkg -s linux-perf >/dev/null 2>&1 || need+=(linux-perf)  # for profiling runs by hand
-  dpkg -s mesa-utils >/dev/null 2>&1 || need+=(mesa-utils)  # glxinfo names the renderer
-  if ((${#need[@]})); then
-    SUDO=""; [[ $(id -u) == 0 ]] || SUDO=sudo
-    $SUDO apt-get install -y "${need[@]}"
-  fi
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
-    -DZARVO_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target "${PROGRAMS[@]}"
-  # Everything runs under the same X server and Mesa.
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@" --inner
+  # linux-perf: for profiling runs by hand; mesa-utils: glxinfo names the renderer.
+  bench_install_missing libsfml-dev liballegro5-dev linux-perf mesa-utils
+  bench_build_and_rerun Release "${PROGRAMS[@]}"
 fi
 
-export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
-RESULTS="$(mktemp)"
-trap 'rm -f "$RESULTS"' EXIT
-
-echo "Mesa: $(glxinfo -B 2>/dev/null | grep -m1 'OpenGL renderer' | cut -d: -f2- || echo unknown)"
+bench_start_results
 echo "frames per run: ${FRAMES:-by N} after ${WARMUP:-a tenth as many} warm-up, repetitions: $REPS"
 for rep in $(seq "$REPS"); do
   for mode in $MODES; do
@@ -66,15 +43,9 @@ for rep in $(seq "$REPS"); do
         fi
         [[ -n $warmup ]] || warmup=$(( frames / 10 > 5 ? frames / 10 : 5 ))
         args=("$n" "$frames" "$warmup"); [[ $mode == rot ]] && args+=(rot)
-        line="$(timeout 1800 "$exe" "${args[@]}" 2>/dev/null | tail -n1 || true)"
         # N frames seconds fps peak_kb
-        if [[ $line =~ ^[0-9]+\ [0-9]+\ [0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then
-          read -r _ _ secs fps kb <<<"$line"
-        else
-          fps=NA kb=NA
-        fi
-        echo "$rep $mode $n ${NAMES[$k]} $fps $kb" >>"$RESULTS"
-        printf '  rep %d %-5s N=%-6s %-8s %8s fps %8s kB\n' "$rep" "$mode" "$n" "${NAMES[$k]}" "$fps" "$kb" >&2
+        bench_record '[0-9]+' "$(bench_result_line "$exe" "${args[@]}")" "$rep" "$mode" "$n" "${NAMES[$k]}"
+        printf '  rep %d %-5s N=%-6s %-8s %8s fps %8s kB\n' "$rep" "$mode" "$n" "${NAMES[$k]}" "$FPS" "$KB" >&2
       done
     done
   done

@@ -26,17 +26,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build-bench3d"
-REPS=3 FRAMES="" WARMUP=""
+source "$ROOT/bench/bench_lib.sh"
+bench_parse_args 10 2 "$@"
 CASES="${BENCH_CASES:-boxes:100 boxes:1000 boxes:5000 mesh:100000 mesh:1000000 terrain:256 skinned:50 skinned:200}"
-INNER=0
-for arg in "$@"; do
-  case "$arg" in
-    --quick) REPS=1 FRAMES=10 WARMUP=2 ;;
-    --inner) INNER=1 ;;
-    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
-  esac
-done
-REPS="${BENCH_REPS:-$REPS}" FRAMES="${BENCH_FRAMES:-$FRAMES}" WARMUP="${BENCH_WARMUP:-$WARMUP}"
 
 PROGRAMS=(bench_objects bench_peer_irrlicht_objects bench_peer_irrlicht_objects bench_peer_ogre_objects
   bench_peer_gl_objects)
@@ -47,31 +39,16 @@ if [[ -n ${BENCH_BASELINE:-} ]]; then
 fi
 
 if [[ $INNER == 0 ]]; then
-  need=()
-  for pkg in libirrlicht-dev libogre-1.12-dev assimp-testmodels linux-perf; do  # linux-perf: for profiling by hand
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-  done
-  if ((${#need[@]})); then
-    SUDO=""; [[ $(id -u) == 0 ]] || SUDO=sudo
-    $SUDO apt-get install -y "${need[@]}"
-  fi
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_BENCH=ON -DZARVO_BENCH_PEERS=ON \
-    -DZARVO_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target bench_objects bench_peer_irrlicht_objects bench_peer_ogre_objects \
+  bench_install_missing libirrlicht-dev libogre-1.12-dev assimp-testmodels linux-perf  # linux-perf: for profiling by hand
+  bench_build_and_rerun RelWithDebInfo bench_objects bench_peer_irrlicht_objects bench_peer_ogre_objects \
     bench_peer_gl_objects
-  # Everything runs under the same X server and Mesa.
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@" --inner
 fi
 
-export ZARVO_HEADLESS=1 SDL_AUDIODRIVER=dummy
 if [[ ${BENCH_KEEP_HEAP:-0} == 1 ]]; then
   export GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.mmap_threshold=4294967295:glibc.malloc.top_pad=268435456
   echo "glibc keeps freed heap memory (BENCH_KEEP_HEAP=1)"
 fi
-RESULTS="$(mktemp)"
-trap 'rm -f "$RESULTS"' EXIT
-
-echo "Mesa: $(glxinfo -B 2>/dev/null | grep -m1 'OpenGL renderer' | cut -d: -f2- || echo unknown)"
+bench_start_results
 echo "frames per run: ${FRAMES:-by case} after ${WARMUP:-a tenth as many} warm-up, repetitions: $REPS"
 for rep in $(seq "$REPS"); do
   for case in $CASES; do
@@ -91,15 +68,10 @@ for rep in $(seq "$REPS"); do
         esac
       fi
       [[ -n $warmup ]] || warmup=$(( frames / 10 > 2 ? frames / 10 : 2 ))
-      line="$(env "${env[@]}" timeout 1800 "$exe" "$scene" "$n" "$frames" "$warmup" 2>/dev/null | tail -n1 || true)"
       # scene N frames seconds fps peak_kb
-      if [[ $line =~ ^[a-z]+\ [0-9]+\ [0-9]+\ [0-9.]+\ [0-9.]+\ [0-9]+$ ]]; then
-        read -r _ _ _ secs fps kb <<<"$line"
-      else
-        fps=NA kb=NA
-      fi
-      echo "$rep $scene $n ${NAMES[$k]} $fps $kb" >>"$RESULTS"
-      printf '  rep %d %-7s N=%-8s %-9s %8s fps %8s kB\n' "$rep" "$scene" "$n" "${NAMES[$k]}" "$fps" "$kb" >&2
+      bench_record '[a-z]+ [0-9]+' "$(bench_result_line env "${env[@]}" "$exe" "$scene" "$n" "$frames" "$warmup")" \
+        "$rep" "$scene" "$n" "${NAMES[$k]}"
+      printf '  rep %d %-7s N=%-8s %-9s %8s fps %8s kB\n' "$rep" "$scene" "$n" "${NAMES[$k]}" "$FPS" "$KB" >&2
     done
   done
 done

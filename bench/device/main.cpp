@@ -7,7 +7,6 @@
 // Prints "mode N M frames seconds fps peak_kB".
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../peers/plain_gl.h"
+#include "bench_result.h"
 #include "platform/gfx/device.h"
 
 namespace {
@@ -106,12 +107,6 @@ void World(int i, int n, int frame, Mat m) {
 
 uint32_t TexelColour(int x, int y) {
   return ((x / 8 + y / 8) & 1) ? 0xFFE0C080u : 0xFF406080u;  // A8R8G8B8
-}
-
-long PeakKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
 }
 
 struct Options {
@@ -207,57 +202,18 @@ int RunDevice(const Options& o, SDL_Window* window, const Mesh& mesh, double* se
   return 0;
 }
 
-const char* kVertexSource = R"(#version 450 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 uv;
-uniform mat4 worldViewProj;
-uniform mat3 normalMatrix;
-uniform vec3 toLight;
-out vec4 colour;
-out vec2 texCoord;
-void main() {
-  gl_Position = worldViewProj * vec4(position, 1.0);
-  float d = max(dot(normalize(normalMatrix * normal), toLight), 0.0);
-  colour = vec4(clamp(vec3(0.1875) + vec3(d), 0.0, 1.0), 1.0);
-  texCoord = uv;
-}
-)";
-const char* kFragmentSource = R"(#version 450 core
-in vec4 colour;
-in vec2 texCoord;
-layout(binding = 0) uniform sampler2D image;
-out vec4 fragColour;
-void main() { fragColour = texture(image, texCoord) * colour; }
-)";
-
-GLuint Compile(GLenum type, const char* source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 int RunGl(const Options& o, SDL_Window* window, const Mesh& mesh, double* seconds) {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  bench::gl::SetCoreContextAttributes();
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return 1;
   SDL_GL_SetSwapInterval(0);
-  GLuint program = glCreateProgram();
-  glAttachShader(program, Compile(GL_VERTEX_SHADER, kVertexSource));
-  glAttachShader(program, Compile(GL_FRAGMENT_SHADER, kFragmentSource));
-  glLinkProgram(program);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) return 1;
+  const GLuint program = bench::gl::LinkTextured(bench::gl::kLitVertexSource);
+  if (!program) return 1;
   glUseProgram(program);
   const GLint wvpAt = glGetUniformLocation(program, "worldViewProj");
-  const GLint normalAt = glGetUniformLocation(program, "normalMatrix");
+  const GLint normalAt = glGetUniformLocation(program, "world");
   glUniform3f(glGetUniformLocation(program, "toLight"), -0.3f / 1.16619f, 0.4f / 1.16619f, -1.0f / 1.16619f);
+  glUniform1f(glGetUniformLocation(program, "ambient"), 0.1875f);
   GLuint texture = 0;
   glCreateTextures(GL_TEXTURE_2D, 1, &texture);
   glTextureStorage2D(texture, 1, GL_RGBA8, kTextureSize, kTextureSize);
@@ -268,16 +224,7 @@ int RunGl(const Options& o, SDL_Window* window, const Mesh& mesh, double* second
   glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glBindTextureUnit(0, texture);
-  GLuint vao = 0;
-  glCreateVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  for (GLuint a = 0; a < 3; ++a) {
-    glEnableVertexArrayAttrib(vao, a);
-    glVertexArrayAttribBinding(vao, a, 0);
-  }
-  glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
-  glVertexArrayAttribFormat(vao, 1, 3, GL_FLOAT, GL_FALSE, 12);
-  glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 24);
+  const GLuint vao = bench::gl::MakeVertexArray();
   std::vector<GLuint> vbs(size_t(o.n)), ibs(size_t(o.n));
   glCreateBuffers(o.n, vbs.data());
   glCreateBuffers(o.n, ibs.data());
@@ -352,7 +299,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "setup failed\n");
     return status;
   }
-  std::printf("%s %d %d %d %.3f %.2f %ld\n", o.gl ? "gl" : "device", o.n, o.m, o.frames, seconds,
-              double(o.frames) / seconds, PeakKb());
+  std::printf("%s %d %d ", o.gl ? "gl" : "device", o.n, o.m);
+  bench::FinishResultLine(o.frames, seconds);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench3d_common.h"
+#include "plain_gl.h"
 
 namespace {
 
@@ -24,31 +25,6 @@ using bench3d::Mat;
 using bench3d::Scene;
 
 constexpr double kSkinnedTicksPerFrame = 80.0;  // the model's keys are in 1/4800 s
-
-const char* kVertexSource = R"(#version 450 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 uv;
-uniform mat4 worldViewProj;
-uniform mat3 world;
-uniform vec3 toLight;
-uniform float ambient;
-out vec4 colour;
-out vec2 texCoord;
-void main() {
-  gl_Position = worldViewProj * vec4(position, 1.0);
-  float d = max(dot(normalize(world * normal), toLight), 0.0);
-  colour = vec4(clamp(vec3(ambient + d), 0.0, 1.0), 1.0);
-  texCoord = uv;
-}
-)";
-const char* kFragmentSource = R"(#version 450 core
-in vec4 colour;
-in vec2 texCoord;
-layout(binding = 0) uniform sampler2D image;
-out vec4 fragColour;
-void main() { fragColour = texture(image, texCoord) * colour; }
-)";
 
 // The same lighting with up to four bone matrices per vertex (column vectors, as assimp keeps
 // them), applied in the model's space before the copy's world transform.
@@ -74,13 +50,6 @@ void main() {
   texCoord = uv;
 }
 )";
-
-GLuint Compile(GLenum type, const char* source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  return s;
-}
 
 struct Buffers {
   GLuint vertices = 0, indices = 0;
@@ -118,16 +87,6 @@ Buffers MakeTerrain(int tiles) {
       for (uint32_t i : {a, c, b, b, c, d}) idx.push_back(i);
     }
   return Upload(v.data(), v.size() * sizeof(bench3d::Vertex), idx.data(), idx.size(), true);
-}
-
-GLuint Link(const char* vertexSource) {
-  GLuint program = glCreateProgram();
-  glAttachShader(program, Compile(GL_VERTEX_SHADER, vertexSource));
-  glAttachShader(program, Compile(GL_FRAGMENT_SHADER, kFragmentSource));
-  glLinkProgram(program);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  return ok ? program : 0;
 }
 
 // One skinned model: its vertex and index buffers, the nodes it animates and its bones.
@@ -265,11 +224,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  bench::gl::SetCoreContextAttributes();
   SDL_Window* window = SDL_CreateWindow("bench3d gl", 0, 0, bench3d::kWidth, bench3d::kHeight, SDL_WINDOW_OPENGL);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context) {
@@ -278,7 +233,7 @@ int main(int argc, char** argv) {
   }
   SDL_GL_SetSwapInterval(0);
 
-  const GLuint program = Link(o.scene == Scene::kSkinned ? kSkinnedVertexSource : kVertexSource);
+  const GLuint program = bench::gl::LinkTextured(o.scene == Scene::kSkinned ? kSkinnedVertexSource : bench::gl::kLitVertexSource);
   if (!program) {
     std::fprintf(stderr, "shader link failed\n");
     return 1;
@@ -304,16 +259,7 @@ int main(int argc, char** argv) {
   glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glBindTextureUnit(0, texture);
 
-  GLuint vao = 0;
-  glCreateVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  for (GLuint a = 0; a < 3; ++a) {
-    glEnableVertexArrayAttrib(vao, a);
-    glVertexArrayAttribBinding(vao, a, 0);
-  }
-  glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
-  glVertexArrayAttribFormat(vao, 1, 3, GL_FLOAT, GL_FALSE, 12);
-  glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 24);
+  const GLuint vao = bench::gl::MakeVertexArray();
   GLsizei stride = sizeof(bench3d::Vertex);
 
   std::vector<Buffers> meshes;

@@ -50,6 +50,26 @@ void ScaledCopy(gfx::Surface* source, const gfx::Rect& from, gfx::Surface* dest,
   }
 }
 
+// The two ends of a copy: the entries and their colour surfaces.
+struct CopyEnds {
+  BitmapEntry* from = nullptr;
+  BitmapEntry* to = nullptr;
+  gfx::Surface* source = nullptr;
+  gfx::Surface* dest = nullptr;
+};
+
+// False (after raising the error, if any) when either bitmap or its surface is missing, or
+// there is no device.
+bool FindCopyEnds(int fromBitmap, int toBitmap, CopyEnds& ends) {
+  ends.from = CheckedEntry(fromBitmap);
+  if (!ends.from) return false;
+  ends.to = CheckedEntry(toBitmap);
+  if (!ends.to || !State().device) return false;
+  ends.source = ColourSurface(fromBitmap, *ends.from);
+  ends.dest = ColourSurface(toBitmap, *ends.to);
+  return ends.source && ends.dest;
+}
+
 }  // namespace
 
 }  // namespace zarvo::bitmaps
@@ -61,30 +81,22 @@ void CopyBitmap(int fromBitmap, int toBitmap) {
   BitmapState& s = State();
   if (!IdInRange(fromBitmap) || !IdInRange(toBitmap) || fromBitmap == toBitmap)
     return RaiseRuntimeError(kBitmapNumberIllegal);
-  BitmapEntry* from = CheckedEntry(fromBitmap);
-  if (!from) return;
-  BitmapEntry* to = CheckedEntry(toBitmap);
-  if (!to || !s.device) return;
-  gfx::Surface* source = ColourSurface(fromBitmap, *from);
-  gfx::Surface* dest = ColourSurface(toBitmap, *to);
-  if (!source || !dest) return;
-  const gfx::Rect a = WholeRect(*from, *source), b = WholeRect(*to, *dest);
+  CopyEnds ends;
+  if (!FindCopyEnds(fromBitmap, toBitmap, ends)) return;
+  const gfx::Rect a = WholeRect(*ends.from, *ends.source), b = WholeRect(*ends.to, *ends.dest);
   const gfx::Rect common{0, 0, std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (common.right <= 0 || common.bottom <= 0) return;
-  s.device->StretchRect(source, &common, dest, &common, gfx::D3DTEXF_NONE);
+  s.device->StretchRect(ends.source, &common, ends.dest, &common, gfx::D3DTEXF_NONE);
 }
 
 void CopyBitmapRect(int fromBitmap, int left, int top, int right, int bottom, int toBitmap, int toLeft, int toTop,
                     int toRight, int toBottom) {
   BitmapState& s = State();
   if (!IdInRange(fromBitmap) || !IdInRange(toBitmap)) return RaiseRuntimeError(kBitmapNumberIllegal);
-  BitmapEntry* from = CheckedEntry(fromBitmap);
-  if (!from) return;
-  BitmapEntry* to = CheckedEntry(toBitmap);
-  if (!to || !s.device) return;
-  gfx::Surface* source = ColourSurface(fromBitmap, *from);
-  gfx::Surface* dest = ColourSurface(toBitmap, *to);
-  if (!source || !dest) return;
+  CopyEnds ends;
+  if (!FindCopyEnds(fromBitmap, toBitmap, ends)) return;
+  gfx::Surface* source = ends.source;
+  gfx::Surface* dest = ends.dest;
 
   // A surface cannot be copied onto itself directly: go through a copy of the whole of it.
   std::unique_ptr<gfx::Surface> temporary;

@@ -43,11 +43,11 @@ bool TakeFrom(InputState& s, const std::vector<ControllerInfo>& devices) {
 
 // Reads the controller and keeps a snapshot of what was read.
 const JoyState2* Snapshot() {
-  InputState* s = State();
-  if (!s) return nullptr;
-  ReadController(*s);
-  s->snapshot = s->joyState;
-  return &s->snapshot;
+  InputState& s = State();
+  if (!s.constructed) return nullptr;
+  ReadController(s);
+  s.snapshot = s.joyState;
+  return &s.snapshot;
 }
 
 int SnapshotValue(int32_t JoyState2::*field) {
@@ -61,16 +61,16 @@ int SnapshotButton(int button) {
 }
 
 int LiveValue(int32_t JoyState2::*field) {
-  InputState* s = State();
-  if (!s) return 0;
-  ReadController(*s);
-  return s->joyState.*field;
+  InputState& s = State();
+  if (!s.constructed) return 0;
+  ReadController(s);
+  return s.joyState.*field;
 }
 
 // Every force command needs a force-feedback device and arguments in range.
 InputState* ForceTarget(int magnitude, int delay = 0, int angle = 0) {
-  InputState* s = State();
-  if (!s || !s->controller || !s->forceFeedback) {
+  InputState& s = State();
+  if (!s.controller || !s.forceFeedback) {
     RaiseRuntimeError(kNoForceFeedbackDevice);
     return nullptr;
   }
@@ -86,7 +86,7 @@ InputState* ForceTarget(int magnitude, int delay = 0, int angle = 0) {
     RaiseRuntimeError(kForceAngleIllegal);
     return nullptr;
   }
-  return s;
+  return &s;
 }
 
 void Play(InputState& s, int slot, const ForceEffect& effect) {
@@ -99,7 +99,7 @@ void ConstantForce(int slot, int magnitude, int direction, uint32_t duration) {
   e.direction = direction;
   e.duration = duration;
   e.magnitude = magnitude * 100;
-  if (InputState* s = State()) Play(*s, slot, e);
+  Play(State(), slot, e);
 }
 
 void DirectionForce(int slot, int magnitude, int direction) {
@@ -208,11 +208,11 @@ int JoystickHatAngle(int hat) {
 }
 
 void ListControlDevices() {
-  InputState* s = State();
-  if (!s || !s->core) return;
-  QueryList& list = s->core->queryList;
+  InputState& s = State();
+  if (!s.core) return;
+  QueryList& list = s.core->queryList;
   list.Reset();
-  if (!s->system) return;
+  if (!s.system) return;
   const auto all = inputdev::EnumerateControllers(false);
   const auto force = inputdev::EnumerateControllers(true);
   for (const ControllerInfo& device : all) {
@@ -223,17 +223,16 @@ void ListControlDevices() {
 }
 
 void SetControlDevice(const char* name, int index) {
-  InputState* s = State();
-  if (!s) return RaiseRuntimeError(kControlDeviceNotFound);
-  s->wantedName = name ? name : "";
-  s->wantedIndex = index;
-  if (!SelectControlDevice(*s)) RaiseRuntimeError(kControlDeviceNotFound);
+  InputState& s = State();
+  if (!s.constructed) return RaiseRuntimeError(kControlDeviceNotFound);
+  s.wantedName = name ? name : "";
+  s.wantedIndex = index;
+  if (!SelectControlDevice(s)) RaiseRuntimeError(kControlDeviceNotFound);
 }
 
 const char* ControlDeviceName() {
   static ReturnedText returned;
-  InputState* s = State();
-  return returned.Keep(s ? s->deviceName : "");
+  return returned.Keep(State().deviceName);  // empty while no device is taken
 }
 
 int ControlDeviceX() { return LiveValue(&JoyState2::lX); }

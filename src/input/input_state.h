@@ -28,7 +28,8 @@ enum EffectSlot : int {
 };
 
 struct InputState {
-  CoreData* core = nullptr;
+  bool constructed = false;  // between Constructor and Destructor; commands do nothing outside
+  CoreData* core = nullptr;  // set only while constructed
   bool system = false;  // the DirectInput object exists
   bool keyboard = false;
   bool mouse = false;
@@ -49,8 +50,7 @@ struct InputState {
   std::array<bool, kEffectSlotCount> effectCreated{};
 };
 
-// Null before Constructor and after Destructor.
-InputState* State();
+InputState& State();
 
 window::Window* TargetWindow();
 void ReadKeyboard(InputState& s);

@@ -15,16 +15,18 @@ bool Down(const InputState& s, int code) { return (s.keys[code] & 0x80) != 0; }
 
 // Reads the keyboard and tests one or two scan codes.
 int KeyDown(int code, int other = -1) {
-  InputState* s = State();
-  if (!s) return 0;
-  ReadKeyboard(*s);
-  return (Down(*s, code) || (other >= 0 && Down(*s, other))) ? 1 : 0;
+  InputState& s = State();
+  if (!s.constructed) return 0;
+  ReadKeyboard(s);
+  return (Down(s, code) || (other >= 0 && Down(s, other))) ? 1 : 0;
 }
 
+// Null when the module is not constructed.
 InputState* MouseRead() {
-  InputState* s = State();
-  if (s) ReadMouse(*s);
-  return s;
+  InputState& s = State();
+  if (!s.constructed) return nullptr;
+  ReadMouse(s);
+  return &s;
 }
 
 // Truncates towards zero, keeping the result inside the int range.
@@ -67,10 +69,10 @@ int EscapeKey() { return KeyDown(inputdev::DIK_ESCAPE); }
 int ReturnKey() { return KeyDown(inputdev::DIK_RETURN); }
 
 int SpaceKey() {
-  InputState* s = State();
-  if (!s) return 0;
-  ReadKeyboard(*s);
-  return s->keys[inputdev::DIK_SPACE] != 0 ? 1 : 0;
+  InputState& s = State();
+  if (!s.constructed) return 0;
+  ReadKeyboard(s);
+  return s.keys[inputdev::DIK_SPACE] != 0 ? 1 : 0;
 }
 
 int KeyState(int scanCode) {
@@ -79,25 +81,25 @@ int KeyState(int scanCode) {
 }
 
 int ScanCode() {
-  InputState* s = State();
-  if (!s) return 0;
-  ReadKeyboard(*s);
+  InputState& s = State();
+  if (!s.constructed) return 0;
+  ReadKeyboard(s);
   for (int code = 0; code < 256; ++code)
-    if (s->keys[code] != 0) return code;
+    if (s.keys[code] != 0) return code;
   return 0;
 }
 
 void ClearEntryBuffer() {
-  InputState* s = State();
+  const CoreData* core = State().core;
   // The window procedure starts appending afresh when it finds the first byte cleared.
-  if (s && s->core && s->core->typedText) s->core->typedText[0] = 0;
+  if (core && core->typedText) core->typedText[0] = 0;
 }
 
 const char* GetEntryBuffer(int editFlag) {
   static ReturnedText returned;
-  InputState* s = State();
-  if (!s || !s->core || !s->core->typedText) return returned.Keep("");
-  const char* typed = s->core->typedText;
+  const CoreData* core = State().core;
+  if (!core || !core->typedText) return returned.Keep("");
+  const char* typed = core->typedText;
   if (editFlag != 1) return returned.Keep(typed);
   std::string out;
   for (const char* c = typed; *c; ++c) {
@@ -111,17 +113,17 @@ const char* GetEntryBuffer(int editFlag) {
 }
 
 void HideMouse() {
-  InputState* s = State();
-  if (!s || !s->core || !s->core->mousePointerShown) return;
+  CoreData* core = State().core;
+  if (!core || !core->mousePointerShown) return;
   window::ShowCursor(false);
-  s->core->mousePointerShown = 0;
+  core->mousePointerShown = 0;
 }
 
 void ShowMouse() {
-  InputState* s = State();
-  if (!s || !s->core || s->core->mousePointerShown) return;
+  CoreData* core = State().core;
+  if (!core || core->mousePointerShown) return;
   window::ShowCursor(true);
-  s->core->mousePointerShown = 1;
+  core->mousePointerShown = 1;
 }
 
 }  // namespace zarvo
@@ -147,15 +149,15 @@ namespace zarvo {
 using namespace input;
 
 void PositionMouse(int x, int y) {
-  InputState* s = State();
-  if (!s || !s->core || !s->core->mainWindow) return;
-  window::Window* w = s->core->mainWindow;
-  const ScreenPoint p = MouseScreenPosition(x, y, s->core->displayWidth, s->core->displayHeight,
+  CoreData* core = State().core;
+  if (!core || !core->mainWindow) return;
+  window::Window* w = core->mainWindow;
+  const ScreenPoint p = MouseScreenPosition(x, y, core->displayWidth, core->displayHeight,
                                             window::GetWindowRect(w), window::GetClientRect(w));
   inputdev::PlaceSystemCursor(p.x, p.y);
   // Until the window sees the pointer arrive, report where it was sent.
-  s->core->mouseX = x;
-  s->core->mouseY = y;
+  core->mouseX = x;
+  core->mouseY = y;
 }
 
 int MouseX() {

@@ -9,11 +9,6 @@
 namespace zarvo::input {
 namespace {
 
-std::unique_ptr<InputState>& Holder() {
-  static std::unique_ptr<InputState> state;
-  return state;
-}
-
 void ReleaseDevices(InputState& s) {
   ReleaseControlDevice(s);
   if (s.keyboard) inputdev::ReleaseKeyboard();
@@ -37,18 +32,21 @@ void FailSetup(InputState& s, const char* message) {
 
 }  // namespace
 
-InputState* State() { return Holder().get(); }
+InputState& State() {
+  static InputState state;
+  return state;
+}
 
 window::Window* TargetWindow() {
-  InputState* s = State();
-  if (!s || !s->core) return nullptr;
-  return s->core->mainWindow;
+  const InputState& s = State();
+  return s.core ? s.core->mainWindow : nullptr;
 }
 
 bool Constructor() {
-  if (InputState* old = State()) ReleaseEverything(*old);
-  Holder() = std::make_unique<InputState>();
-  InputState& s = *Holder();
+  InputState& s = State();
+  if (s.constructed) ReleaseEverything(s);
+  s = InputState{};
+  s.constructed = true;
   s.system = inputdev::CreateInputSystem();
   if (!s.system) {
     RuntimeErrorMessage("Unable to start keyboard, mouse and controller input");
@@ -58,25 +56,26 @@ bool Constructor() {
 }
 
 void Destructor() {
-  if (InputState* s = State()) ReleaseEverything(*s);
-  Holder().reset();
+  InputState& s = State();
+  if (s.constructed) ReleaseEverything(s);
+  s = InputState{};
 }
 
 void PassCoreData(CoreData* core, int) {
-  InputState* s = State();
-  if (!s) return;
-  s->core = core;
-  s->wheelTotal = 0;
-  ReleaseDevices(*s);
-  if (!s->system) return;
+  InputState& s = State();
+  if (!s.constructed) return;
+  s.core = core;
+  s.wheelTotal = 0;
+  ReleaseDevices(s);
+  if (!s.system) return;
 
   window::Window* target = TargetWindow();
-  if (!target) return FailSetup(*s, "Failed to set cooperative level for keyboard in input library");
-  if (!inputdev::AcquireKeyboardForWindow(target)) return FailSetup(*s, "Unable to access keyboard for input library");
-  s->keyboard = true;
-  if (!inputdev::AcquireMouseForWindow(target)) return FailSetup(*s, "Unable to access mouse for input library");
-  s->mouse = true;
-  SelectControlDevice(*s);
+  if (!target) return FailSetup(s, "Failed to set cooperative level for keyboard in input library");
+  if (!inputdev::AcquireKeyboardForWindow(target)) return FailSetup(s, "Unable to access keyboard for input library");
+  s.keyboard = true;
+  if (!inputdev::AcquireMouseForWindow(target)) return FailSetup(s, "Unable to access mouse for input library");
+  s.mouse = true;
+  SelectControlDevice(s);
 }
 
 void RefreshD3D(int) {}

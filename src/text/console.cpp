@@ -96,17 +96,17 @@ namespace zarvo {
 using namespace text;
 
 void DrawTextAt(int x, int y, const char* text) {
-  TextState* s = State();
-  if (!s) return;
-  TrackInkColours(*s);
-  RenderTextString(*s, x, y, text);
+  TextState& s = State();
+  if (!s.constructed) return;
+  TrackInkColours(s);
+  RenderTextString(s, x, y, text);
 }
 
 void DrawCentredText(int x, int y, const char* text) {
-  TextState* s = State();
-  if (!s) return;
-  TrackInkColours(*s);
-  RenderTextString(*s, MovedBy(x, -(MeasureTextWidth(text) / 2)), y, text);
+  TextState& s = State();
+  if (!s.constructed) return;
+  TrackInkColours(s);
+  RenderTextString(s, MovedBy(x, -(MeasureTextWidth(text) / 2)), y, text);
 }
 
 }  // namespace zarvo
@@ -115,7 +115,7 @@ namespace zarvo::text {
 
 void PrintAtCursor(const char* text, bool lineFeed) {
   CoreData* core = Core();
-  if (!text || !core || !State()) return;
+  if (!text || !core || !State().constructed) return;
   const int w = MeasureTextWidth(text);
   int h = MeasureTextHeight(text);
   if (h == 0) h = SpaceHeight();
@@ -167,7 +167,7 @@ namespace {
 // Echoes what is typed at the text cursor until Return or Escape (or the window closes).
 std::string TypedLine() {
   CoreData* core = Core();
-  if (!core || !State()) return std::string();
+  if (!core || !State().constructed) return std::string();
   const ConsoleServices& sv = Services();
   if (sv.ClearTypedText) sv.ClearTypedText();
   int (*pump)() = sv.ProcessMessagesAndUpdate ? sv.ProcessMessagesAndUpdate : core->ProcessMessages;

@@ -200,24 +200,24 @@ using namespace text;
 
 const char* FirstToken(const char* text, const char* delimiters) {
   static ReturnedText returned;
-  TextState* s = State();
-  if (!s) return returned.Keep(std::string());
+  TextState& s = State();
+  if (!s.constructed) return returned.Keep(std::string());
   try {
-    s->tokenText.assign(View(text));
+    s.tokenText.assign(View(text));
   } catch (const std::bad_alloc&) {
     RaiseRuntimeError(kTextOutOfMemory);
-    s->tokenActive = false;
+    s.tokenActive = false;
     return returned.Keep(std::string());
   }
-  s->tokenPos = 0;
-  s->tokenActive = true;
-  return returned.Keep(TakeToken(*s, View(delimiters)));
+  s.tokenPos = 0;
+  s.tokenActive = true;
+  return returned.Keep(TakeToken(s, View(delimiters)));
 }
 
 const char* NextToken(const char* delimiters) {
   static ReturnedText returned;
-  TextState* s = State();
-  return returned.Keep(s ? TakeToken(*s, View(delimiters)) : std::string());
+  TextState& s = State();
+  return returned.Keep(s.constructed ? TakeToken(s, View(delimiters)) : std::string());
 }
 
 int AppendText(const char* source, std::string& target) {

@@ -1,7 +1,6 @@
 // Entry points, font selection and style, measurement and the font list.
 #include <algorithm>
 #include <climits>
-#include <new>
 #include <string_view>
 
 #include "core/coredata.h"
@@ -21,57 +20,58 @@ namespace {
 // Longest face name kept, as the 80-byte field of the font state.
 constexpr size_t kMaxFaceName = 79;
 
-struct Module {
-  CoreData* core = nullptr;
-  gfx::Device* device = nullptr;
-  gfx::Device* (*deviceAccessor)() = nullptr;
-  ConsoleServices services;
-  uint32_t forcedFormat = 0;
-  std::unique_ptr<TextState> state;
-};
-
-Module& M() {
-  static Module module;
-  return module;
-}
-
 std::string FaceFrom(const char* name) {
   std::string_view v = name ? std::string_view(name) : std::string_view();
   return std::string(v.substr(0, std::min(v.size(), kMaxFaceName)));
 }
 
+// A run starts from the defaults; what was bound from outside stays.
+void StartAfresh(TextState& s) {
+  TextState fresh;
+  fresh.core = s.core;
+  fresh.device = s.device;
+  fresh.deviceAccessor = s.deviceAccessor;
+  fresh.services = s.services;
+  fresh.forcedFormat = s.forcedFormat;
+  s = std::move(fresh);
+}
+
+// Objects of the previous device go with it; the new one gets its own.
+void RecreateDeviceObjects(TextState& s) {
+  if (!s.constructed) return;
+  ReleaseDeviceObjects(s);
+  if (!GetDevice() || !s.core) return;
+  s.textFormat = ChooseTextFormat();
+  CreateAtlasTexture(s);
+  CreateTextDeviceObjects(s);
+}
+
 }  // namespace
 
-TextState* State() { return M().state.get(); }
-CoreData* Core() { return M().core; }
-const ConsoleServices& Services() { return M().services; }
-void SetConsoleServices(const ConsoleServices& services) { M().services = services; }
-// Objects of the previous device go with it; the new one gets its own.
+TextState& State() {
+  static TextState state;
+  return state;
+}
+CoreData* Core() { return State().core; }
+const ConsoleServices& Services() { return State().services; }
+void SetConsoleServices(const ConsoleServices& services) { State().services = services; }
+
 void SetDevice(gfx::Device* device) {
-  if (device == M().device) return;
-  TextState* s = State();
-  if (s) ReleaseDeviceObjects(*s);
-  M().device = device;
-  if (s && GetDevice() && M().core) {
-    s->textFormat = ChooseTextFormat();
-    CreateAtlasTexture(*s);
-    CreateTextDeviceObjects(*s);
-  }
+  TextState& s = State();
+  if (device == s.device) return;
+  s.device = device;
+  RecreateDeviceObjects(s);
 }
 gfx::Device* GetDevice() {
-  if (M().device) return M().device;
-  return M().deviceAccessor ? M().deviceAccessor() : nullptr;
+  const TextState& s = State();
+  if (s.device) return s.device;
+  return s.deviceAccessor ? s.deviceAccessor() : nullptr;
 }
 
 void SetDeviceAccessor(gfx::Device* (*accessor)()) {
-  TextState* s = State();
-  if (s) ReleaseDeviceObjects(*s);
-  M().deviceAccessor = accessor;
-  if (s && GetDevice() && M().core) {
-    s->textFormat = ChooseTextFormat();
-    CreateAtlasTexture(*s);
-    CreateTextDeviceObjects(*s);
-  }
+  TextState& s = State();
+  s.deviceAccessor = accessor;
+  RecreateDeviceObjects(s);
 }
 
 namespace {
@@ -88,9 +88,9 @@ void DrawFrameThroughCore() { zarvo::RenderFrameOnly(); }
 // others; the 2D module's copy and box fill only while that module runs (without it the
 // console does not scroll).
 void BindDefaults() {
-  Module& m = M();
-  if (!m.deviceAccessor) m.deviceAccessor = &display::GetDisplayDevice;
-  ConsoleServices& sv = m.services;
+  TextState& s = State();
+  if (!s.deviceAccessor) s.deviceAccessor = &display::GetDisplayDevice;
+  ConsoleServices& sv = s.services;
   if (!sv.ClearScreenToColour) sv.ClearScreenToColour = &ClearScreenThroughDisplay;
   if (!sv.CopyArea || sv.CopyArea == &zarvo::CopyArea)
     sv.CopyArea = drawing::IsRunning() ? &zarvo::CopyArea : nullptr;
@@ -105,44 +105,43 @@ void BindDefaults() {
 
 bool Constructor() {
   BindDefaults();
-  try {
-    M().state = std::make_unique<TextState>();
-  } catch (const std::bad_alloc&) {
-    RuntimeErrorMessage("Unable to allocate memory for positional data in text library");
-    return false;
-  }
+  TextState& s = State();
+  if (s.constructed) ReleaseDeviceObjects(s);
+  StartAfresh(s);
+  s.constructed = true;
   // Shared data handed over before construction: build straight away.
-  if (M().core) {
-    M().state->textFormat = ChooseTextFormat();
-    RebuildFont(*M().state);
+  if (s.core) {
+    s.textFormat = ChooseTextFormat();
+    RebuildFont(s);
   }
   return true;
 }
 
 void Destructor() {
-  if (TextState* s = State()) ReleaseDeviceObjects(*s);
-  M().state.reset();
-  M().core = nullptr;
+  TextState& s = State();
+  if (s.constructed) ReleaseDeviceObjects(s);
+  StartAfresh(s);
+  s.core = nullptr;
 }
 
 void PassCoreData(CoreData* core, int mode) {
-  M().core = core;
-  TextState* s = State();
-  if (!s) return;
-  s->textFormat = ChooseTextFormat();
-  RebuildFont(*s);
+  TextState& s = State();
+  s.core = core;
+  if (!s.constructed) return;
+  s.textFormat = ChooseTextFormat();
+  RebuildFont(s);
 }
 
 // The font selection survives a device reset; only device memory is released and rebuilt.
 void RefreshD3D(int mode) {
-  TextState* s = State();
-  if (!s) return;
+  TextState& s = State();
+  if (!s.constructed) return;
   if (mode == 0) {
-    ReleaseDeviceObjects(*s);
+    ReleaseDeviceObjects(s);
   } else {
-    s->textFormat = ChooseTextFormat();
-    CreateAtlasTexture(*s);
-    CreateTextDeviceObjects(*s);
+    s.textFormat = ChooseTextFormat();
+    CreateAtlasTexture(s);
+    CreateTextDeviceObjects(s);
   }
 }
 
@@ -157,19 +156,36 @@ void Register(ModuleHooks& hooks) {
 }
 
 void ForceTextFormat(uint32_t format) {
-  M().forcedFormat = format;
-  TextState* s = State();
-  if (!s || !M().core) return;
-  s->textFormat = ChooseTextFormat();
-  RebuildFont(*s);
+  TextState& s = State();
+  s.forcedFormat = format;
+  if (!s.constructed || !s.core) return;
+  s.textFormat = ChooseTextFormat();
+  RebuildFont(s);
 }
-uint32_t ForcedTextFormat() { return M().forcedFormat; }
-uint32_t TextFormat() { return State() ? uint32_t(State()->textFormat) : 0; }
+uint32_t ForcedTextFormat() { return State().forcedFormat; }
 
-const FontAtlas* Atlas() { return State() ? &State()->atlas : nullptr; }
-int AtlasBuildCount() { return State() ? State()->atlasBuilds : 0; }
-uint32_t TextColour() { return State() ? State()->textColour : 0; }
-uint32_t BackgroundColour() { return State() ? State()->backColour : 0; }
+
+// Outside a run these read 0 (null), not the defaults the next run starts from.
+uint32_t TextFormat() {
+  const TextState& s = State();
+  return s.constructed ? uint32_t(s.textFormat) : 0;
+}
+const FontAtlas* Atlas() {
+  const TextState& s = State();
+  return s.constructed ? &s.atlas : nullptr;
+}
+int AtlasBuildCount() {
+  const TextState& s = State();
+  return s.constructed ? s.atlasBuilds : 0;
+}
+uint32_t TextColour() {
+  const TextState& s = State();
+  return s.constructed ? s.textColour : 0;
+}
+uint32_t BackgroundColour() {
+  const TextState& s = State();
+  return s.constructed ? s.backColour : 0;
+}
 
 }  // namespace zarvo::text
 
@@ -177,27 +193,27 @@ namespace zarvo {
 using namespace text;
 
 void SelectTextFont(const char* name) {
-  TextState* s = State();
-  if (!s) return;
-  s->faceName = FaceFrom(name);
-  RebuildFont(*s);
+  TextState& s = State();
+  if (!s.constructed) return;
+  s.faceName = FaceFrom(name);
+  RebuildFont(s);
 }
 
 void SelectTextFontWithSet(const char* name, int characterSet) {
-  TextState* s = State();
-  if (!s) return;
-  s->faceName = FaceFrom(name);
-  s->charSet = characterSet;
-  RebuildFont(*s);
+  TextState& s = State();
+  if (!s.constructed) return;
+  s.faceName = FaceFrom(name);
+  s.charSet = characterSet;
+  RebuildFont(s);
 }
 
 void ChooseTextSize(int size) {
-  TextState* s = State();
-  if (!s) return;
+  TextState& s = State();
+  if (!s.constructed) return;
   size = std::clamp(size, 1, 100);
-  if (size == s->size) return;
-  s->size = size;
-  RebuildFont(*s);
+  if (size == s.size) return;
+  s.size = size;
+  RebuildFont(s);
 }
 
 }  // namespace zarvo
@@ -206,17 +222,17 @@ namespace zarvo::text {
 
 namespace {
 void SetStyle(bool bold, bool italic) {
-  TextState* s = State();
-  if (!s) return;
-  s->bold = bold;
-  s->italic = italic;
-  RebuildFont(*s);
+  TextState& s = State();
+  if (!s.constructed) return;
+  s.bold = bold;
+  s.italic = italic;
+  RebuildFont(s);
 }
 void SetOpaque(bool opaque) {
-  TextState* s = State();
-  if (!s) return;
-  s->opaque = opaque;
-  RebuildFont(*s);
+  TextState& s = State();
+  if (!s.constructed) return;
+  s.opaque = opaque;
+  RebuildFont(s);
 }
 }  // namespace
 
@@ -233,38 +249,45 @@ void MakeTextBackgroundOpaque() { SetOpaque(true); }
 void MakeTextBackgroundClear() { SetOpaque(false); }
 
 void SetTextColour(int alpha, int red, int green, int blue) {
-  TextState* s = State();
-  if (!s) return;
-  s->textColour = (uint32_t(uint8_t(alpha)) << 24) | (uint32_t(uint8_t(red)) << 16) |
+  TextState& s = State();
+  if (!s.constructed) return;
+  s.textColour = (uint32_t(uint8_t(alpha)) << 24) | (uint32_t(uint8_t(red)) << 16) |
                   (uint32_t(uint8_t(green)) << 8) | uint32_t(uint8_t(blue));
 }
 
 const char* QueryTextFont() {
   static ReturnedText returned;
-  return returned.Keep(State() ? State()->faceName : std::string());
+  const TextState& s = State();
+  return returned.Keep(s.constructed ? s.faceName : std::string());
 }
-int QueryTextSize() { return State() ? State()->size : 0; }
-int QueryTextStyle() { return State() ? int(State()->bold) * 2 + int(State()->italic) : 0; }
-int QueryTextOpaque() { return State() && State()->opaque ? 1 : 0; }
+int QueryTextSize() {
+  const TextState& s = State();
+  return s.constructed ? s.size : 0;
+}
+int QueryTextStyle() {
+  const TextState& s = State();
+  return s.constructed ? int(s.bold) * 2 + int(s.italic) : 0;
+}
+int QueryTextOpaque() { return State().constructed && State().opaque ? 1 : 0; }
 
 int MeasureTextWidth(const char* text) {
-  const TextState* s = State();
-  if (!s || !text) return 0;
+  const TextState& s = State();
+  if (!s.constructed || !text) return 0;
   int64_t width = 0;
   for (const char* p = text; *p; ++p) {
     const uint8_t c = static_cast<uint8_t>(*p);
-    if (c > 31) width += s->atlas.advance[c];
+    if (c > 31) width += s.atlas.advance[c];
   }
   return int(std::min<int64_t>(width, INT32_MAX));
 }
 
 int MeasureTextHeight(const char* text) {
-  const TextState* s = State();
-  if (!s || !text) return 0;
+  const TextState& s = State();
+  if (!s.constructed || !text) return 0;
   int height = 0;
   for (const char* p = text; *p; ++p) {
     const uint8_t c = static_cast<uint8_t>(*p);
-    if (c > 31) height = std::max(height, s->atlas.height[c]);
+    if (c > 31) height = std::max(height, s.atlas.height[c]);
   }
   return height;
 }

@@ -35,8 +35,8 @@ struct TextVertex {
 static_assert(sizeof(TextVertex) == 28);
 
 DeviceObjects& Objects(TextState& s) {
-  if (!s.device) s.device.reset(new DeviceObjects());
-  return *s.device;
+  if (!s.objects) s.objects.reset(new DeviceObjects());
+  return *s.objects;
 }
 
 // Packs an 8-bit-per-channel ARGB value into a format through its channel masks.
@@ -183,7 +183,7 @@ int MaxTextureWidth() {
   return 16384;
 }
 
-void ReleaseDeviceObjects(TextState& s) { s.device.reset(); }
+void ReleaseDeviceObjects(TextState& s) { s.objects.reset(); }
 
 void CreateAtlasTexture(TextState& s) {
   gfx::Device* device = GetDevice();
@@ -232,8 +232,8 @@ void RenderTextString(TextState& s, int x, int y, const char* text) {
     DrawDirect(s, x, y, text);
     return;
   }
-  if (!s.device) return;
-  DeviceObjects& objects = *s.device;
+  if (!s.objects) return;
+  DeviceObjects& objects = *s.objects;
   if (!objects.atlas || !objects.vertices || !objects.drawBlock || !objects.restoreBlock || s.atlas.size <= 0) return;
 
   objects.restoreBlock->Capture();

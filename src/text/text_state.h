@@ -19,6 +19,15 @@ struct DeviceObjectsDeleter {
 };
 
 struct TextState {
+  // Bound from outside, before or during a run; all but the core's data outlast it.
+  CoreData* core = nullptr;
+  gfx::Device* device = nullptr;  // set directly; else the accessor's
+  gfx::Device* (*deviceAccessor)() = nullptr;
+  ConsoleServices services;
+  uint32_t forcedFormat = 0;
+
+  bool constructed = false;  // between Constructor and Destructor; commands do nothing outside
+
   // Font selection.
   std::string faceName = "fixedsys";
   int size = 12;
@@ -42,11 +51,10 @@ struct TextState {
   bool tokenActive = false;
 
   // Atlas texture, vertex buffer and state blocks; null without a device (text_render.cpp).
-  std::unique_ptr<DeviceObjects, DeviceObjectsDeleter> device;
+  std::unique_ptr<DeviceObjects, DeviceObjectsDeleter> objects;
 };
 
-// The module's state; null outside Constructor .. Destructor.
-TextState* State();
+TextState& State();
 CoreData* Core();
 const ConsoleServices& Services();
 uint32_t ForcedTextFormat();

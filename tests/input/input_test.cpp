@@ -568,5 +568,35 @@ TEST_F(ForceTest, StopAndAutoCentre) {
   EXPECT_EQ(Only().op, RecordedForce::AutoCenterOff);
 }
 
+// Before the engine starts and after it stops, the commands read nothing (a centred hat reads
+// -1) and the controller commands still report what they miss.
+using InputOutsideARunTest = test::EngineTest;
+
+TEST_F(InputOutsideARunTest, CommandsReadNothing) {
+  auto expectIdle = [](const char* when) {
+    EXPECT_EQ(EscapeKey(), 0) << when;
+    EXPECT_EQ(ScanCode(), 0) << when;
+    EXPECT_EQ(MouseX(), 0) << when;
+    EXPECT_EQ(MouseZ(), 0) << when;
+    EXPECT_EQ(MouseClick(), 0) << when;
+    EXPECT_EQ(MouseMoveX(), 0) << when;
+    EXPECT_EQ(JoystickX(), 0) << when;
+    EXPECT_EQ(JoystickHatAngle(0), -1) << when;
+    EXPECT_EQ(ControlDeviceX(), 0) << when;
+    EXPECT_STREQ(ControlDeviceName(), "") << when;
+    EXPECT_STREQ(GetEntryBuffer(0), "") << when;
+  };
+  expectIdle("before the start");
+  ASSERT_EQ(StartEngine(0, 640, 480, "input test", AddInputModule), 0);
+  StopEngine();
+  expectIdle("after the stop");
+  clearError();
+  SetControlDevice("Pad One", 0);
+  EXPECT_EQ(errorCode(), 4001);
+  clearError();
+  ForceUp(10);
+  EXPECT_EQ(errorCode(), 4101);
+}
+
 }  // namespace
 }  // namespace zarvo::input

@@ -63,23 +63,8 @@ class ModelLoadingTest : public ObjectTest {
   std::string dir_;
 };
 
-// The quad of kTexturedQuad: 80 x 80 units facing the viewer at z = 10, texture coordinates
-// (0, 0) at its top-left corner; its frame "Quad" moves 100 units right over 20 frames.
-const char* kTexturedQuad = R"(xof 0303txt 0032
-Frame Quad {
- FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,10,1;; }
- Mesh QuadMesh {
-  4; -40;40;0;, 40;40;0;, 40;-40;0;, -40;-40;0;;
-  1; 4;0,1,2,3;;
-  MeshNormals { 1; 0;0;-1;; 1; 4;0,0,0,0;; }
-  MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }
-  MeshMaterialList { 1; 1; 0;; Material { 0.2;0.4;0.6;1;; 5; 0;0;0;; 0;0;0;; TextureFilename { "C:\\art\\QUAD.BMP"; } } }
- }
-}
-AnimationSet Slide {
- Animation { { Quad } AnimationKey { 2; 2; 0;3;0,0,10;;, 20;3;100,0,10;;; } }
-}
-)";
+// The textured quad of the X-file samples, its texture named by a full path of another system.
+const std::string kTexturedQuad = models::test::TexturedQuadX(R"(C:\\art\\QUAD.BMP)");
 
 TEST_F(ModelLoadingTest, ConverterIsChosenByTheWholeExtension) {
   const std::string x = models::test::kSkinnedX;

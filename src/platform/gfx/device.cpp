@@ -19,11 +19,12 @@
 namespace zarvo::gfx {
 namespace {
 
-// The rings' first sizes: a frame of a few thousand sprites. Larger frames double them (GL
-// fills new buffers with zeros, so every byte of a ring is memory the process holds).
-constexpr size_t kVertexRingBytes = size_t(1) << 20;
-constexpr size_t kIndexRingBytes = size_t(256) << 10;
-constexpr size_t kUniformRingBytes = size_t(256) << 10;
+// The rings' first sizes: a frame of about a thousand sprites fits a segment. Larger frames
+// double them (GL fills new buffers with zeros, so every byte of a ring is memory the process
+// holds).
+constexpr size_t kVertexRingBytes = size_t(512) << 10;
+constexpr size_t kIndexRingBytes = size_t(128) << 10;
+constexpr size_t kUniformRingBytes = size_t(64) << 10;
 
 Device* g_currentDevice = nullptr;
 

@@ -293,6 +293,11 @@ class Device {
   void CopyBackBuffer(const Rect& source, uint32_t framebuffer, const Rect& dest);
 
   // GL storage, transfers and copies of resources (device_resources.cpp).
+  // What the texture creators share once the arguments are checked: allocates a T (constructed
+  // from args and pool) and, where its pool lives in GL (gl), the GL texture makeGl returns; a
+  // managed texture's levels start as not yet sent.
+  template <class T, class MakeGl, class... Args>
+  HRESULT NewTexture(std::unique_ptr<T>* texture, bool gl, MakeGl makeGl, Pool pool, Args... args);
   // A standalone render target or depth-stencil surface (usage says which).
   HRESULT CreateAttachmentSurface(uint32_t width, uint32_t height, Format format, uint32_t usage,
                                   MultiSampleType multiSample, std::unique_ptr<Surface>* surface);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/device_internal.h"
@@ -29,6 +30,28 @@ HRESULT CheckSurfaceSize(uint32_t width, uint32_t height) {
 
 // ---- resource creation ----------------------------------------------------------------------
 
+template <class T, class MakeGl, class... Args>
+HRESULT Device::NewTexture(std::unique_ptr<T>* texture, bool gl, MakeGl makeGl, Pool pool, Args... args) {
+  std::unique_ptr<T> t;
+  try {
+    t.reset(new T(this, args..., pool));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (gl) {
+    t->glTexture_ = makeGl();
+    if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
+    if (pool == D3DPOOL_MANAGED) {
+      for (auto& surface : t->surfaces_) surface->dirty_ = true;
+      if constexpr (std::is_same_v<T, VolumeTexture>)
+        for (auto& volume : t->volumes_) volume->dirty_ = true;
+      t->dirty_ = true;
+    }
+  }
+  *texture = std::move(t);
+  return D3D_OK;
+}
+
 HRESULT Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
                               Pool pool, std::unique_ptr<Texture>* texture) {
   if (!texture) return D3DERR_INVALIDCALL;
@@ -51,22 +74,8 @@ HRESULT Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, 
     total += LevelByteSize(format, std::max(1u, width >> i), std::max(1u, height >> i));
   if (total > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
   if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
-  std::unique_ptr<Texture> t;
-  try {
-    t.reset(new Texture(this, width, height, levels, usage, format, pool));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  if (gl) {
-    t->glTexture_ = CreateGlTexture(format, width, height, levels);
-    if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
-    if (pool == D3DPOOL_MANAGED) {
-      for (auto& surface : t->surfaces_) surface->dirty_ = true;
-      t->dirty_ = true;
-    }
-  }
-  *texture = std::move(t);
-  return D3D_OK;
+  const auto makeGl = [&] { return CreateGlTexture(format, width, height, levels); };
+  return NewTexture(texture, gl, makeGl, pool, width, height, levels, usage, format);
 }
 
 HRESULT Device::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool,
@@ -89,22 +98,8 @@ HRESULT Device::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage
     total += 6 * LevelByteSize(format, std::max(1u, edge >> i), std::max(1u, edge >> i));
   if (total > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
   if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
-  std::unique_ptr<CubeTexture> t;
-  try {
-    t.reset(new CubeTexture(this, edge, levels, usage, format, pool));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  if (gl) {
-    t->glTexture_ = CreateGlTexture(format, edge, edge, levels, true);
-    if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
-    if (pool == D3DPOOL_MANAGED) {
-      for (auto& surface : t->surfaces_) surface->dirty_ = true;
-      t->dirty_ = true;
-    }
-  }
-  *texture = std::move(t);
-  return D3D_OK;
+  const auto makeGl = [&] { return CreateGlTexture(format, edge, edge, levels, true); };
+  return NewTexture(texture, gl, makeGl, pool, edge, levels, usage, format);
 }
 
 HRESULT Device::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
@@ -128,22 +123,8 @@ HRESULT Device::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t de
     total += LevelByteSize(format, std::max(1u, width >> i), std::max(1u, height >> i)) * std::max(1u, depth >> i);
   if (total > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
   if (gl && !MakeCurrent()) return D3DERR_INVALIDCALL;
-  std::unique_ptr<VolumeTexture> t;
-  try {
-    t.reset(new VolumeTexture(this, width, height, depth, levels, usage, format, pool));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  if (gl) {
-    t->glTexture_ = CreateGlVolumeTexture(format, width, height, depth, levels);
-    if (!t->glTexture_) return D3DERR_OUTOFVIDEOMEMORY;
-    if (pool == D3DPOOL_MANAGED) {
-      for (auto& volume : t->volumes_) volume->dirty_ = true;
-      t->dirty_ = true;
-    }
-  }
-  *texture = std::move(t);
-  return D3D_OK;
+  const auto makeGl = [&] { return CreateGlVolumeTexture(format, width, height, depth, levels); };
+  return NewTexture(texture, gl, makeGl, pool, width, height, depth, levels, usage, format);
 }
 
 HRESULT Device::CreateRenderTarget(uint32_t width, uint32_t height, Format format, MultiSampleType multiSample,

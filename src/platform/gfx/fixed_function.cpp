@@ -9,6 +9,28 @@
 namespace zarvo::gfx {
 namespace {
 
+// Adds the info log of a shader or program object (read by getLength and getLog) to log.
+template <typename GetLength, typename GetLog>
+void AppendInfoLog(GLuint object, GetLength getLength, GetLog getLog, std::string* log) {
+  if (!log) return;
+  GLint length = 0;
+  getLength(object, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> text(size_t(std::max(length, 0)) + 1, '\0');
+  getLog(object, length, nullptr, text.data());
+  *log += text.data();
+}
+
+}  // namespace
+
+void AppendShaderLog(uint32_t shader, std::string* log) {
+  AppendInfoLog(shader, glGetShaderiv, glGetShaderInfoLog, log);
+}
+void AppendProgramLog(uint32_t program, std::string* log) {
+  AppendInfoLog(program, glGetProgramiv, glGetProgramInfoLog, log);
+}
+
+namespace {
+
 // The object's transforms are uniforms of the vertex stage's own: a draw after a change of
 // the world matrix sets them with one call. Kept in a uniform block instead, every draw would
 // rebind a block, which has llvmpipe rebuild its fragment state (tens of kilobytes) each time.
@@ -199,11 +221,7 @@ uint32_t Compile(GLenum type, const std::string& source, std::string* log) {
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text(size_t(length) + 1, '\0');
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
-    if (log) *log += text.data();
+    AppendShaderLog(shader, log);
     glDeleteShader(shader);
     return 0;
   }
@@ -227,11 +245,7 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text(size_t(length) + 1, '\0');
-    glGetProgramInfoLog(program, length, nullptr, text.data());
-    if (log) *log += text.data();
+    AppendProgramLog(program, log);
     glDeleteProgram(program);
     return 0;
   }
@@ -577,11 +591,7 @@ uint32_t LinkSeparableProgram(uint32_t shader, std::string* log) {
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text(size_t(length) + 1, '\0');
-    glGetProgramInfoLog(program, length, nullptr, text.data());
-    if (log) *log += text.data();
+    AppendProgramLog(program, log);
     glDeleteProgram(program);
     return 0;
   }

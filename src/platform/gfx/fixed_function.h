@@ -132,6 +132,9 @@ inline bool ReadsVertexColour(const FixedFunctionKey& k) { return !k.whiteDiffus
 uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log);
 // A separable program of one stage.
 uint32_t BuildSeparableProgram(bool vertex, const std::string& source, std::string* log);
+// Adds the GL info log of a shader or of a program object to log (when log is not null).
+void AppendShaderLog(uint32_t shader, std::string* log);
+void AppendProgramLog(uint32_t program, std::string* log);
 // Links a separable program from a compiled shader object (SPIR-V); deletes the shader.
 uint32_t LinkSeparableProgram(uint32_t shader, std::string* log);
 // The program that copies the back buffer onto the window with the gamma ramp.

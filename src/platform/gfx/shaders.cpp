@@ -72,11 +72,7 @@ HRESULT Device::CreateShader(const ShaderCode& code, bool vertex, uint32_t* prog
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok || glGetError() != GL_NO_ERROR) {
-      GLint length = 0;
-      glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-      std::string text(size_t(std::max(length, 1)), '\0');
-      glGetShaderInfoLog(shader, length, nullptr, text.data());
-      if (log) *log += text.c_str();
+      AppendShaderLog(shader, log);
       glDeleteShader(shader);
       return D3DERR_INVALIDCALL;
     }

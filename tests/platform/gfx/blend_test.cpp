@@ -27,6 +27,15 @@ class BlendTest : public GfxTest {
     ASSERT_EQ(dev().SetTransform(TransformStateType(D3DTS_WORLDMATRIX(index)), &m), D3D_OK);
   }
 
+  // Indexed blending of one weight, the indices packed in the last beta (vertices x, y, z,
+  // weight, four index bytes, then what `rest` adds): the first index's matrix takes the weight,
+  // the second the remainder.
+  void BlendIndexedOneWeight(uint32_t rest) {
+    dev().SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+    dev().SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+    dev().SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | rest);
+  }
+
   // Pixel (x, y) of the target, without its unused top byte.
   uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x] & 0xFFFFFFu; }
 };
@@ -83,9 +92,7 @@ TEST_F(BlendTest, IndicesPickMatricesOfThePalette) {
   };
   SetWorld(5, Translation(60, 0));
   SetWorld(9, Translation(20, 40));
-  dev().SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
-  dev().SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
-  dev().SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+  BlendIndexedOneWeight(D3DFVF_DIFFUSE);
   const auto square = Square<V>(10, 10, [](float x, float y) { return V{x, y, 0.5f, 0.5f, {5, 9, 0, 0}, 0xFFFF8000u}; });
   ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, square.data(), sizeof(V)), D3D_OK);
 
@@ -123,9 +130,7 @@ TEST_F(BlendTest, MatricesThatChangeWBlendTheirW) {
   };
   SetWorld(2, Translation(60, 40));
   SetWorld(3, Matrix{});
-  dev().SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
-  dev().SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
-  dev().SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+  BlendIndexedOneWeight(D3DFVF_DIFFUSE);
   auto draw = [&](float x, float y, uint32_t colour) {
     const auto square = Square<V>(x, y, [&](float px, float py) { return V{px, py, 0.5f, 0.5f, {2, 3, 0, 0}, colour}; });
     ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, square.data(), sizeof(V)), D3D_OK);
@@ -171,9 +176,7 @@ TEST_F(BlendTest, NormalsFollowTheBlendedMatrices) {
   dev().LightEnable(0, 1);
   dev().SetRenderState(D3DRS_LIGHTING, 1);
   dev().SetRenderState(D3DRS_AMBIENT, 0);
-  dev().SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
-  dev().SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
-  dev().SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+  BlendIndexedOneWeight(D3DFVF_NORMAL | D3DFVF_DIFFUSE);
   auto draw = [&](uint8_t first, uint8_t second, float weight) {
     const auto square = Square<V>(-5, -5, [&](float x, float y) {
       return V{x, y, 0.5f, weight, {first, second, 0, 0}, 1, 0, 0, 0xFFC08040u};

@@ -18,18 +18,29 @@ TEST_F(RingTest, DrawsSurviveRingWrapsWithinOneScene) {
   dev().SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   std::vector<uint32_t> expected(kPixels, 0);
-  // Rings start at a frame of a few thousand sprites and keep that size for such frames.
-  constexpr uint64_t kFirstRings = (1u << 20) + (256u << 10) + (256u << 10);
-  EXPECT_EQ(dev().Stats().ringBytes, kFirstRings);
+  // Rings start at a frame of about a thousand sprites and keep that size for such frames. A
+  // ring grows only while GL still reads the segment it would move to; reading the target back
+  // after each frame lets GL finish, so the sizes do not depend on how fast it draws.
+  constexpr uint64_t kVertexRing = 512u << 10, kIndexRing = 128u << 10, kUniformRing = 64u << 10;
+  EXPECT_EQ(dev().Stats().ringBytes, kVertexRing + kIndexRing + kUniformRing);
   for (int frame = 0; frame < 10; ++frame) {
     ASSERT_EQ(dev().BeginScene(), D3D_OK);
-    for (uint32_t i = 0; i < 2000; ++i)
+    for (uint32_t i = 0; i < 1000; ++i)
       ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad(0, 0, 1, 1, 0).data(), sizeof(ScreenVertex)),
                 D3D_OK);
     ASSERT_EQ(dev().EndScene(), D3D_OK);
     ASSERT_EQ(dev().Present(nullptr, nullptr), D3D_OK);
+    ReadTarget();
   }
-  EXPECT_EQ(dev().Stats().ringBytes, kFirstRings);
+  EXPECT_EQ(dev().Stats().ringBytes, kVertexRing + kIndexRing + kUniformRing);
+  // One draw larger than a quarter of a ring doubles that ring until the draw fits a quarter:
+  // 2400 triangles are 201600 bytes of vertices, more than 128 kB and less than 256 kB, and
+  // 28800 bytes of indices, less than a quarter of the index ring.
+  std::vector<ScreenVertex> triangles(7200, ScreenVertex{0, 0, 0, 1, 0, 0, 0});
+  ASSERT_EQ(dev().BeginScene(), D3D_OK);
+  ASSERT_EQ(dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2400, triangles.data(), sizeof(ScreenVertex)), D3D_OK);
+  ASSERT_EQ(dev().EndScene(), D3D_OK);
+  EXPECT_EQ(dev().Stats().ringBytes, 2 * kVertexRing + kIndexRing + kUniformRing);
   dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   ASSERT_EQ(dev().BeginScene(), D3D_OK);
   for (uint32_t i = 0; i < kQuads; ++i) {

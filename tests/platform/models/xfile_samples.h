@@ -76,6 +76,28 @@ AnimationSet Walk {
 }
 )";
 
+// A textured quad, 80 x 80 units facing the viewer at z = 10, texture coordinates (0, 0) at its
+// top-left corner, its material naming `texture` (as the file spells it: backslashes doubled);
+// its frame "Quad" moves 100 units right over 20 frames.
+inline std::string TexturedQuadX(const std::string& texture) {
+  return R"(xof 0303txt 0032
+Frame Quad {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,10,1;; }
+ Mesh QuadMesh {
+  4; -40;40;0;, 40;40;0;, 40;-40;0;, -40;-40;0;;
+  1; 4;0,1,2,3;;
+  MeshNormals { 1; 0;0;-1;; 1; 4;0,0,0,0;; }
+  MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }
+  MeshMaterialList { 1; 1; 0;; Material { 0.2;0.4;0.6;1;; 5; 0;0;0;; 0;0;0;; TextureFilename { ")" +
+         texture + R"("; } } }
+ }
+}
+AnimationSet Slide {
+ Animation { { Quad } AnimationKey { 2; 2; 0;3;0,0,10;;, 20;3;100,0,10;;; } }
+}
+)";
+}
+
 // A flat grid of n x n vertices: large enough that its compressed form needs several blocks.
 inline std::string GridX(int n) {
   std::string s = "xof 0303txt 0032\nFrame Grid {\n Mesh GridMesh {\n  " + std::to_string(n * n) + ";\n";

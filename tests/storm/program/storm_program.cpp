@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/models/xfile_samples.h"
 #include "platform/timing/clock.h"
 #include "storm_args.h"
 #include "zarvo/zarvo.h"
@@ -221,22 +222,6 @@ std::string Wav(int frames) {
   return s;
 }
 
-const char* kXFile = R"(xof 0303txt 0032
-Frame Quad {
- FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,10,1;; }
- Mesh QuadMesh {
-  4; -40;40;0;, 40;40;0;, 40;-40;0;, -40;-40;0;;
-  1; 4;0,1,2,3;;
-  MeshNormals { 1; 0;0;-1;; 1; 4;0,0,0,0;; }
-  MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }
-  MeshMaterialList { 1; 1; 0;; Material { 0.2;0.4;0.6;1;; 5; 0;0;0;; 0;0;0;; TextureFilename { "ok.bmp"; } } }
- }
-}
-AnimationSet Slide {
- Animation { { Quad } AnimationKey { 2; 2; 0;3;0,0,10;;, 20;3;100,0,10;;; } }
-}
-)";
-
 const char* kEffect = R"(
 float4x4 Wvp : WORLDVIEWPROJECTION;
 texture Tex;
@@ -288,7 +273,7 @@ void MakeSandbox(Context& c) {
 
   Rng r(c.rng.Next());
   const std::map<std::string, std::string> valid = {
-      {"ok.bmp", Bmp(16, 12)}, {"big.bmp", Bmp(300, 200)}, {"ok.wav", Wav(800)}, {"ok.x", kXFile}, {"ok.fx", kEffect}};
+      {"ok.bmp", Bmp(16, 12)}, {"big.bmp", Bmp(300, 200)}, {"ok.wav", Wav(800)}, {"ok.x", zarvo::models::test::TexturedQuadX("ok.bmp")}, {"ok.fx", kEffect}};
   for (const auto& [name, bytes] : valid) {
     WriteFile(name, bytes);
     WriteFile("media/" + name, bytes);
