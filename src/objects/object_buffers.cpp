@@ -218,7 +218,8 @@ std::shared_ptr<BufferReference> SharedPlace(const MeshRecord& mesh, const Blend
                     ref->primitiveType == uint32_t(mesh.primitiveType) &&
                     ref->drawVertexCount == uint32_t(std::max(mesh.drawVertexCount, 0)) &&
                     ref->drawPrimitiveCount == uint32_t(std::max(mesh.drawPrimitiveCount, 0)) &&
-                    !ref->vertexNode->separate;
+                    !ref->vertexNode->separate && ref->placedVertices == blend.data &&
+                    ref->placedIndices == mesh.indexData;
   return same ? ref : nullptr;
 }
 
@@ -282,6 +283,10 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
     indices->used += ref->indexCount;
   }
   vertices->used += ref->vertexCount;
+  if (hash) {
+    ref->placedVertices = std::move(blend.data);
+    ref->placedIndices = mesh.indexData;
+  }
   mesh.buffer.ref = std::move(ref);
   if (hash) State().manager.sharedPlaces[hash] = mesh.buffer.ref;
   mesh.buffersLost = 0;
