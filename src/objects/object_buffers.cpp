@@ -191,6 +191,38 @@ bool MakeBlendVertices(const MeshRecord& mesh, BlendVertices* out) {
   return true;
 }
 
+// FNV-1a over the blend vertices and the indices a device-skinned mesh would place.
+uint64_t PlacedContentHash(const BlendVertices& blend, const MeshRecord& mesh) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  add(blend.data.data(), blend.data.size());
+  add(reinterpret_cast<const uint8_t*>(mesh.indexData.data()), mesh.indexData.size() * sizeof(uint16_t));
+  return h;
+}
+
+// A place holding exactly what the mesh would place (copies of one skinned model), or null.
+std::shared_ptr<BufferReference> SharedPlace(const MeshRecord& mesh, const BlendVertices& blend, uint64_t hash) {
+  auto& places = State().manager.sharedPlaces;
+  auto found = places.find(hash);
+  if (found == places.end()) return nullptr;
+  std::shared_ptr<BufferReference> ref = found->second.lock();
+  if (!ref) {
+    places.erase(found);
+    return nullptr;
+  }
+  const bool same = ref->vertexBlend == blend.vertexBlend && ref->fvf == blend.fvf &&
+                    ref->vertexSize == blend.vertexSize && ref->vertexCount == uint32_t(mesh.vertexCount) &&
+                    ref->indexCount == mesh.indexData.size() && (ref->indexNode != nullptr) == !mesh.indexData.empty() &&
+                    ref->primitiveType == uint32_t(mesh.primitiveType) &&
+                    ref->drawVertexCount == uint32_t(std::max(mesh.drawVertexCount, 0)) &&
+                    ref->drawPrimitiveCount == uint32_t(std::max(mesh.drawPrimitiveCount, 0)) &&
+                    !ref->vertexNode->separate && ref->placedVertices == blend.data &&
+                    ref->placedIndices == mesh.indexData;
+  return same ? ref : nullptr;
+}
+
 }  // namespace
 
 bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
@@ -204,6 +236,16 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
     blend.fvf = mesh.fvf;
     blend.vertexSize = mesh.vertexSize;
   }
+  // Copies of one skinned model place the same rest pose and indices, and the device poses each
+  // by its own matrices: they draw from one place.
+  const uint64_t hash = blended && !separate ? PlacedContentHash(blend, mesh) : 0;
+  if (hash)
+    if (std::shared_ptr<BufferReference> same = SharedPlace(mesh, blend, hash)) {
+      mesh.buffer.ref = std::move(same);
+      mesh.buffersLost = 0;
+      mesh.verticesChanged = 0;
+      return true;
+    }
   VertexBufferNode* vertices = FindOrMakeVertexNode(mesh, blend.fvf, blend.vertexSize, separate);
   if (!vertices) return false;
   IndexBufferNode* indices = nullptr;
@@ -224,6 +266,7 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
   ref->vertexSize = blend.vertexSize;
   ref->fvf = blend.fvf;
   ref->vertexBlend = blend.vertexBlend;
+  ref->contentHash = hash;
   CopyVertices(*vertices, ref->vertexOffset, blended ? blend.data.data() : mesh.vertexData.data(), blend.vertexSize, 0,
                ref->vertexCount);
   if (indices) {
@@ -240,7 +283,12 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
     indices->used += ref->indexCount;
   }
   vertices->used += ref->vertexCount;
+  if (hash) {
+    ref->placedVertices = std::move(blend.data);
+    ref->placedIndices = mesh.indexData;
+  }
   mesh.buffer.ref = std::move(ref);
+  if (hash) State().manager.sharedPlaces[hash] = mesh.buffer.ref;
   mesh.buffersLost = 0;
   mesh.verticesChanged = 0;
   return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "objects/object_records.h"
@@ -62,6 +63,8 @@ constexpr int32_t kImageAfterGroups = -9999999;
 struct ObjectManager {
   std::list<VertexBufferNode> vertexNodes;
   std::list<IndexBufferNode> indexNodes;
+  // Places of meshes the device skins, by content hash (see BufferReference::contentHash).
+  std::unordered_map<uint64_t, std::weak_ptr<BufferReference>> sharedPlaces;
 
   std::vector<ObjectRecord*> textureOrdered;
   std::vector<int> textureOrderedIds;

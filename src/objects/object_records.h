@@ -163,11 +163,18 @@ struct BufferReference {
   uint32_t vertexSize = 0;
   uint32_t fvf = 0;          // the vertices' format in the buffer
   uint32_t vertexBlend = 0;  // skinned by the device: the D3DRS_VERTEXBLEND the vertices need
+  // Skinned by the device: a hash of the vertices and indices placed, by which copies of the
+  // same model find this place to share (no draw changes what such a place holds), and what was
+  // placed, so that a mesh whose hash matches shares only when its bytes match too.
+  uint64_t contentHash = 0;
+  std::vector<uint8_t> placedVertices;
+  std::vector<uint16_t> placedIndices;
 };
 
-// A mesh's place in the buffers belongs to that mesh alone: copying a mesh copies no place.
+// A mesh's place in the buffers: its own, or one shared by meshes skinned by the device from the
+// same placed vertices and indices. Copying a mesh copies no place.
 struct BufferSlot {
-  std::unique_ptr<BufferReference> ref;
+  std::shared_ptr<BufferReference> ref;
   BufferSlot() = default;
   BufferSlot(const BufferSlot&) {}
   BufferSlot& operator=(const BufferSlot&) {

@@ -484,8 +484,10 @@ bool FinaliseObject(int id, ObjectRecord& object, float sizeHint) {
   if (!object.animation || object.animation->tracks.front()->keys) ResolveBones(object);
   object.animationState.totalFrames = ComputeAnimationLength(object);
   object.animationState.endFrame = static_cast<float>(object.animationState.totalFrames);
+  // Skinned meshes keep their rest pose aside only once the processor poses them (see
+  // SkinVertices): those the device skins never do.
   for (MeshRecord* mesh : object.meshList)
-    if (mesh->savedVertexData.empty()) mesh->savedVertexData = mesh->vertexData;
+    if (mesh->savedVertexData.empty() && mesh->bones.empty()) mesh->savedVertexData = mesh->vertexData;
   for (FrameRecord* frame : object.frameList) frame->matrixValid = 0;
   object.collision.cullRadius = 0.001f;
   object.animationState.frameChanged = 1;

@@ -184,6 +184,52 @@ TEST_F(SkinningTest, TheDeviceDrawsWhatTheProcessorSkins) {
   EXPECT_LE(differing, 8) << "of " << drawn << " drawn pixels";
 }
 
+// Copies of one skinned model draw from one place in the buffers, each posed by its own bones.
+// As above, the source's square covers pixels 350..390 across and 160..200 down; the copy stands
+// 100 lower (260..300 down), a second copy 100 higher (60..100 down). Scaled twice by its bone,
+// the first copy goes to the processor and a place of its own: its square of 80 centred on
+// (-50, 60 - 100) covers pixels 230..310 and 240..320. With the source deleted both copies are
+// placed again and still drawn.
+TEST_F(SkinningTest, CopiesShareTheirPlaceAndKeepTheirOwnPose) {
+  UseOrthographicView();
+  const int32_t all[] = {0, 1, 2, 3};
+  MakeSkinned(1, Grid(1, 40, -100, 0, 5, 0xFF30A050u),
+              {{"a", mathx::MatrixTranslation(150, 60, 0), {all, all + 4}, {1, 1, 1, 1}}});
+  SetObjectLighting(1, 0);
+  CloneObject(2, 1);
+  ASSERT_EQ(errorCode(), 0);
+  SetObjectPosition(2, 0, -100, 0);
+  CloneObject(3, 1);
+  SetObjectPosition(3, 0, 100, 0);
+  DrawObjects();
+  ASSERT_TRUE(DeviceSkinned(firstMesh(1)));
+  ASSERT_TRUE(DeviceSkinned(firstMesh(2)));
+  EXPECT_EQ(firstMesh(1).buffer.ref, firstMesh(2).buffer.ref);
+  EXPECT_EQ(firstMesh(1).buffer.ref, firstMesh(3).buffer.ref);
+  // Nothing posed them on the processor: each keeps one copy of its vertices, the rest pose.
+  EXPECT_TRUE(firstMesh(2).savedVertexData.empty());
+  auto shows = [&](std::initializer_list<std::pair<int, int>> inside, std::initializer_list<std::pair<int, int>> outside) {
+    for (auto [x, y] : inside) EXPECT_TRUE(NearRgb(ReadPixel(x, y), {0x30, 0xA0, 0x50}, 0)) << x << ", " << y;
+    for (auto [x, y] : outside) EXPECT_TRUE(NearRgb(ReadPixel(x, y), {0, 0, 0}, 0)) << x << ", " << y;
+  };
+  shows({{352, 162}, {388, 198}, {352, 262}, {388, 298}, {352, 62}, {388, 98}},
+        {{370, 230}, {370, 302}, {348, 280}, {370, 130}});
+
+  FrameRecord* bone = object(2)->frameList.at(1);
+  bone->user = mathx::MatrixScaling(2, 2, 2);
+  object(2)->animationState.frameChanged = 1;
+  DrawObjects();
+  EXPECT_TRUE(firstMesh(2).cpuSkinningOnly);
+  EXPECT_NE(firstMesh(1).buffer.ref, firstMesh(2).buffer.ref);
+  EXPECT_EQ(firstMesh(1).buffer.ref, firstMesh(3).buffer.ref);
+  shows({{352, 162}, {388, 198}, {232, 242}, {308, 318}}, {{370, 230}, {370, 280}, {228, 280}, {312, 280}});
+
+  DeleteObject3D(1);
+  DrawObjects();
+  ASSERT_TRUE(DeviceSkinned(firstMesh(3)));
+  shows({{232, 242}, {308, 318}, {352, 62}, {388, 98}}, {{370, 180}, {228, 280}});
+}
+
 // A bone that scales turns normals differently on the device (by the inverse transpose): that
 // mesh goes back to the CPU for good, drawn as the CPU skins it.
 TEST_F(SkinningTest, ScalingBonesGoBackToTheProcessor) {
