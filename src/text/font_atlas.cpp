@@ -126,8 +126,17 @@ void BuildFontAtlas(TextState& s) {
   s.atlasKey = key;
 }
 
+// Laying glyphs out loads the font machinery (fontconfig, FreeType, the face's file) and fills
+// an atlas: about 2 MB that a program which never draws or measures text need not hold, and
+// several font changes in a row lay out only the last.
 void RebuildFont(TextState& s) {
   ReleaseDeviceObjects(s);
+  s.fontPending = true;
+}
+
+void EnsureFont(TextState& s) {
+  if (!s.fontPending) return;
+  s.fontPending = false;
   BuildFontAtlas(s);
   CreateAtlasTexture(s);
   CreateTextDeviceObjects(s);

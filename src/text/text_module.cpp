@@ -42,6 +42,7 @@ void RecreateDeviceObjects(TextState& s) {
   ReleaseDeviceObjects(s);
   if (!GetDevice() || !s.core) return;
   s.textFormat = ChooseTextFormat();
+  if (s.fontPending) return;  // made with the glyphs
   CreateAtlasTexture(s);
   CreateTextDeviceObjects(s);
 }
@@ -140,6 +141,7 @@ void RefreshD3D(int mode) {
     ReleaseDeviceObjects(s);
   } else {
     s.textFormat = ChooseTextFormat();
+    if (s.fontPending) return;  // made with the glyphs
     CreateAtlasTexture(s);
     CreateTextDeviceObjects(s);
   }
@@ -171,12 +173,16 @@ uint32_t TextFormat() {
   return s.constructed ? uint32_t(s.textFormat) : 0;
 }
 const FontAtlas* Atlas() {
-  const TextState& s = State();
-  return s.constructed ? &s.atlas : nullptr;
+  TextState& s = State();
+  if (!s.constructed) return nullptr;
+  EnsureFont(s);
+  return &s.atlas;
 }
 int AtlasBuildCount() {
-  const TextState& s = State();
-  return s.constructed ? s.atlasBuilds : 0;
+  TextState& s = State();
+  if (!s.constructed) return 0;
+  EnsureFont(s);
+  return s.atlasBuilds;
 }
 uint32_t TextColour() {
   const TextState& s = State();
@@ -271,8 +277,9 @@ int QueryTextStyle() {
 int QueryTextOpaque() { return State().constructed && State().opaque ? 1 : 0; }
 
 int MeasureTextWidth(const char* text) {
-  const TextState& s = State();
+  TextState& s = State();
   if (!s.constructed || !text) return 0;
+  EnsureFont(s);
   int64_t width = 0;
   for (const char* p = text; *p; ++p) {
     const uint8_t c = static_cast<uint8_t>(*p);
@@ -282,8 +289,9 @@ int MeasureTextWidth(const char* text) {
 }
 
 int MeasureTextHeight(const char* text) {
-  const TextState& s = State();
+  TextState& s = State();
   if (!s.constructed || !text) return 0;
+  EnsureFont(s);
   int height = 0;
   for (const char* p = text; *p; ++p) {
     const uint8_t c = static_cast<uint8_t>(*p);

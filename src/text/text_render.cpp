@@ -228,6 +228,7 @@ void RenderTextString(TextState& s, int x, int y, const char* text) {
   if (!text) return;
   gfx::Device* device = GetDevice();
   if (!device) return;
+  EnsureFont(s);
   if (s.doubleByte && s.font) {
     DrawDirect(s, x, y, text);
     return;

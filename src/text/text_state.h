@@ -43,6 +43,7 @@ struct TextState {
   gfx::Format textFormat = gfx::FMT_A4R4G4B4;
   FontAtlas atlas;
   int atlasBuilds = 0;    // times the glyphs were laid out
+  bool fontPending = false;  // the font changed; glyphs and atlas are built on first use
   std::string atlasKey;   // font parameters the atlas bitmap was drawn with
 
   // Tokeniser of FirstToken / NextToken.
@@ -61,6 +62,7 @@ uint32_t ForcedTextFormat();
 
 // font_atlas.cpp
 void RebuildFont(TextState& s);
+void EnsureFont(TextState& s);
 void BuildFontAtlas(TextState& s);
 
 // text_render.cpp

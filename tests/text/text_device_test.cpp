@@ -189,6 +189,24 @@ TEST_F(TextDeviceTest, CentredTextAndDeviceReset) {
   SetDeviceAccessor(nullptr);
 }
 
+// Glyphs are laid out when text is first drawn or measured, from the font chosen last: a run of
+// changes lays them out once, and the text drawn after it is the text of that font.
+TEST_F(TextDeviceTest, TheFontChosenLastIsLaidOutOnceOnFirstUse) {
+  const auto reference = Draw([] { DrawTextAt(5, 5, "Late"); });
+  const int builds = AtlasBuildCount();
+  SelectTextFontWithSet("Arial", 0);
+  ChooseTextSize(40);
+  UseBoldItalicText();
+  const auto blank = Draw([] {});  // frames without text in between
+  EXPECT_EQ(blank, std::vector<uint32_t>(size_t(kWidth) * kHeight, 0u));
+  SelectTextFontWithSet("Courier New", 0);
+  ChooseTextSize(20);
+  UsePlainText();
+  EXPECT_EQ(Draw([] { DrawTextAt(5, 5, "Late"); }), reference);
+  EXPECT_EQ(AtlasBuildCount(), builds + 1);
+  EXPECT_EQ(errors_.code, 0);
+}
+
 TEST_F(TextDeviceTest, EveryAtlasFormatDrawsTheSamePixels) {
   EXPECT_EQ(TextFormat(), uint32_t(FMT_A4R4G4B4));  // the first choice
   for (bool opaque : {false, true}) {

@@ -184,6 +184,10 @@ HRESULT Device::Initialise(Direct3D* d3d, SDL_Window* window, uint32_t behaviorF
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Everything is drawn into our own surfaces and only colour is copied to the window: a depth
+  // and stencil buffer for the window itself would be a screen's worth of memory never used.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   DeviceFailure().clear();
   glContext_ = SDL_GL_CreateContext(window);
   if (!glContext_) {
