@@ -208,7 +208,7 @@ std::unique_ptr<ObjectRecord> ReadModelObject(const std::string& path, ModelKind
   if (r == models::ModelResult::Ok) {
     switch (kind) {
       case ModelKind::X:
-        r = models::ReadXFile(bytes, scene, why);
+        r = models::ReadXFileTaking(std::move(bytes), scene, why);
         break;
       case ModelKind::Md2:
         r = models::ReadMd2(bytes, scene, why);
@@ -228,9 +228,14 @@ std::unique_ptr<ObjectRecord> ReadModelObject(const std::string& path, ModelKind
   } else if (why) {
     *why = models::ModelResultText(r);
   }
+  bytes = {};
   if (r != models::ModelResult::Ok) return nullptr;
   auto object = ConvertScene(scene, why);
   if (!object) return nullptr;
+  // What the skins step reads stays; the rest of the scene is in the record now.
+  scene.root = {};
+  scene.animationSets = {};
+  scene.tagFrames = {};
   object = ThroughObjectStream(std::move(object), why);
   if (!object) return nullptr;
   if (kind == ModelKind::Mdl && skinFolder) {

@@ -20,6 +20,7 @@ std::unique_ptr<ObjectRecord> ThroughObjectStream(std::unique_ptr<ObjectRecord> 
     if (why) *why = "the converted model cannot be held by an object file";
     return nullptr;
   }
+  object.reset();
   auto parsed = ParseObjectStream(stream.data(), stream.size());
   if (!parsed && why) *why = "the converted model's object stream did not parse";
   return parsed;

@@ -485,9 +485,11 @@ bool FinaliseObject(int id, ObjectRecord& object, float sizeHint) {
   object.animationState.totalFrames = ComputeAnimationLength(object);
   object.animationState.endFrame = static_cast<float>(object.animationState.totalFrames);
   // Skinned meshes keep their rest pose aside only once the processor poses them (see
-  // SkinVertices): those the device skins never do.
+  // SkinVertices): those the device skins never do. Of the others only vertex-animated meshes
+  // need it, whose frames overwrite the vertices; nothing reads a copy of a still mesh.
   for (MeshRecord* mesh : object.meshList)
-    if (mesh->savedVertexData.empty() && mesh->bones.empty()) mesh->savedVertexData = mesh->vertexData;
+    if (mesh->savedVertexData.empty() && mesh->bones.empty() && !mesh->vertexAnimation.frames.empty())
+      mesh->savedVertexData = mesh->vertexData;
   for (FrameRecord* frame : object.frameList) frame->matrixValid = 0;
   object.collision.cullRadius = 0.001f;
   object.animationState.frameChanged = 1;

@@ -460,6 +460,29 @@ AnimationSet Turn {
 // centre, y up), unlit. At animation frame 0 its frame sits at (0, 0, 10): the quad covers x
 // 280..359, y 200..279 (Direct3D's pixel centres, top-left rule), each quarter showing its
 // texel. At frame 10 the position key is halfway to (100, 0, 10): x + 50, so x 330..409.
+// A still model holds its vertices once (no rest pose aside: nothing can pose it), and a saved
+// file holds exactly those vertices.
+TEST_F(ModelLoadingTest, AStillModelHoldsOneCopyOfItsVerticesAndSavesThem) {
+  LoadObject(Write("quad.x", std::string(kTexturedQuad)).c_str(), 1);
+  ASSERT_EQ(errorCode(), 0);
+  const objects::MeshRecord& mesh = firstMesh(1);
+  EXPECT_TRUE(mesh.savedVertexData.empty());
+  // Position, normal, texture coordinate; the file's order, the corner normals all (0, 0, -1).
+  ASSERT_EQ(mesh.fvf, 0x112u);
+  ASSERT_EQ(mesh.vertexCount, 4);
+  const float expected[4][8] = {{-40, 40, 0, 0, 0, -1, 0, 0},
+                                {40, 40, 0, 0, 0, -1, 1, 0},
+                                {40, -40, 0, 0, 0, -1, 1, 1},
+                                {-40, -40, 0, 0, 0, -1, 0, 1}};
+  ASSERT_EQ(mesh.vertexData.size(), sizeof expected);
+  EXPECT_EQ(std::memcmp(mesh.vertexData.data(), expected, sizeof expected), 0);
+  SaveObject((dir_ + "quad.zvm").c_str(), 1);
+  LoadObject((dir_ + "quad.zvm").c_str(), 2);
+  ASSERT_EQ(errorCode(), 0);
+  EXPECT_EQ(firstMesh(2).vertexData, mesh.vertexData);
+  EXPECT_EQ(firstMesh(2).indexData, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
 TEST_F(ModelLoadingTest, TexturedModelOnScreenAtAnimationFrames) {
   StopEngine();
   ASSERT_EQ(StartEngine(1, 640, 480, nullptr), 0);

@@ -8,6 +8,7 @@
 #include <X11/extensions/Xcomposite.h>
 
 #include <algorithm>
+#include <string>
 
 namespace zarvo::test {
 
@@ -30,15 +31,17 @@ int ChannelShift(unsigned long mask) {
   return shift;
 }
 
-bool X11Handles(window::Window* w, Display** display, ::Window* xwindow) {
+// Empty when the handles were found; otherwise why not, so that a failing read says which step failed.
+std::string X11Handles(window::Window* w, Display** display, ::Window* xwindow) {
   SDL_Window* sdl = window::NativeWindow(w);
-  if (!sdl) return false;
+  if (!sdl) return "the engine has no window";
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!SDL_GetWindowWMInfo(sdl, &info)) return std::string("no window handles: ") + SDL_GetError();
+  if (info.subsystem != SDL_SYSWM_X11) return "not an X11 window (SDL video driver " + std::to_string(info.subsystem) + ")";
   *display = info.info.x11.display;
   *xwindow = info.info.x11.window;
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -47,7 +50,7 @@ void KeepWindowContents(window::Window* w) {
   Display* display = nullptr;
   ::Window xwindow = 0;
   int event = 0, error = 0;
-  if (!X11Handles(w, &display, &xwindow) || !XCompositeQueryExtension(display, &event, &error)) return;
+  if (!X11Handles(w, &display, &xwindow).empty() || !XCompositeQueryExtension(display, &event, &error)) return;
   g_xError = 0;
   XErrorHandler previous = XSetErrorHandler(CatchXError);
   // Automatic redirection: the server still shows the window on the screen as before, and
@@ -69,10 +72,8 @@ WindowPixels ReadWindowPixels(window::Window* w) {
   WindowPixels out;
   Display* display = nullptr;
   ::Window xwindow = 0;
-  if (!X11Handles(w, &display, &xwindow)) {
-    out.error = "no such X11 window";
-    return out;
-  }
+  out.error = X11Handles(w, &display, &xwindow);
+  if (!out.error.empty()) return out;
   KeepWindowContents(w);
   XSync(display, False);
   XWindowAttributes attributes;

@@ -32,6 +32,9 @@ ModelResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& ou
 // X files: text, binary and compressed (MSZIP), 32- or 64-bit floats. Templates are skipped,
 // unknown data objects ignored. `why`, when given, receives a reason on failure.
 ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* why = nullptr);
+// As ReadXFile, giving the bytes back (leaving `data` empty) as soon as they are parsed, before
+// the scene is built: the file and everything read from it are never held at once.
+ModelResult ReadXFileTaking(std::vector<uint8_t>&& data, Scene& out, std::string* why = nullptr);
 ModelResult LoadXFile(const std::string& path, Scene& out, std::string* why = nullptr);
 
 // A text X file ("xof 0303txt 0032") holding everything a Scene has that an X file can hold

@@ -10,6 +10,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "platform/models/model_files.h"
 #include "platform/models/xfile_tokens.h"
@@ -30,11 +31,52 @@ struct XError {
 };
 [[noreturn]] void Fail(std::string why) { throw XError{std::move(why)}; }
 
+// The numbers of one data object at four bytes apiece (a mesh's numbers are most of a file):
+// whole numbers that fit a dword are kept exactly, as counts and indices need them; every other
+// value is only ever read as a float, so it is kept as one.
+class Numbers {
+ public:
+  void Add(double v) {
+    const bool whole = v >= 0 && v <= 4294967295.0 && v == std::floor(v);
+    uint32_t word;
+    if (whole) {
+      word = uint32_t(v);
+    } else {
+      const float f = float(v);
+      std::memcpy(&word, &f, 4);
+    }
+    words_.push_back(word);
+    whole_.push_back(whole);
+  }
+  // Gives back what growing by doubling left unused.
+  void Trim() {
+    words_.shrink_to_fit();
+    whole_.shrink_to_fit();
+  }
+  void Release() {
+    words_ = {};
+    whole_ = {};
+  }
+  size_t size() const { return words_.size(); }
+  bool Whole(size_t i) const { return whole_[i]; }
+  uint32_t Word(size_t i) const { return words_[i]; }
+  float Float(size_t i) const {
+    if (whole_[i]) return float(words_[i]);
+    float f;
+    std::memcpy(&f, &words_[i], 4);
+    return f;
+  }
+
+ private:
+  std::vector<uint32_t> words_;
+  std::vector<bool> whole_;
+};
+
 struct Node {
   std::string type;
   std::string name;
   bool reference = false;
-  std::vector<double> numbers;
+  Numbers numbers;
   std::vector<std::string> strings;
   std::vector<Node> children;
 };
@@ -135,6 +177,7 @@ class Parser {
       t = Take();
       switch (t.kind) {
         case Tok::CBrace:
+          node.numbers.Trim();
           return;
         case Tok::End:
           Fail("file ends inside " + node.type);
@@ -142,7 +185,7 @@ class Parser {
         case Tok::Separator:
           break;
         case Tok::Number:
-          node.numbers.push_back(t.number);
+          node.numbers.Add(t.number);
           break;
         case Tok::String:
           node.strings.push_back(std::move(t.text));
@@ -175,16 +218,16 @@ class Values {
  public:
   explicit Values(const Node& n) : node_(n), v_(n.numbers) {}
 
-  double Raw() {
-    if (i_ >= v_.size()) Fail(node_.type + " has too few values");
-    return v_[i_++];
+  float F() {
+    Need();
+    return v_.Float(i_++);
   }
-  float F() { return float(Raw()); }
   uint32_t U() {
-    const double d = Raw();
-    if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) Fail(node_.type + " has a bad count or index");
-    return uint32_t(d);
+    Need();
+    if (!v_.Whole(i_)) Fail(node_.type + " has a bad count or index");
+    return v_.Word(i_++);
   }
+  size_t Left() const { return v_.size() - i_; }
   // A count of items that take at least `each` values apiece.
   uint32_t Count(size_t each) {
     const uint32_t c = U();
@@ -210,20 +253,27 @@ class Values {
   }
 
  private:
+  void Need() const {
+    if (i_ >= v_.size()) Fail(node_.type + " has too few values");
+  }
+
   const Node& node_;
-  const std::vector<double>& v_;
+  const Numbers& v_;
   size_t i_ = 0;
 };
 
 struct Names {
   std::map<std::string, const Node*> materials;
   std::map<std::string, const Node*> meshes;
+  // Names that references use: the objects so named may be read more than once.
+  std::set<std::string> referenced;
   // Numbers taken into meshes so far: a small file that references one large mesh from many
   // frames must not multiply it without end.
   mutable size_t budget = kMaxModelBytes / 4;
 };
 
 void CollectNames(const Node& n, Names& names) {
+  if (n.reference && !n.name.empty()) names.referenced.insert(n.name);
   if (!n.reference && !n.name.empty()) {
     if (SameName(n.type, "Material")) names.materials.emplace(n.name, &n);
     if (SameName(n.type, "Mesh")) names.meshes.emplace(n.name, &n);
@@ -317,6 +367,9 @@ Mesh ReadMesh(const Node& n, const Names& names) {
   for (Vec3& p : mesh.positions) p = v.V3();
   const uint32_t nf = v.Count(1);
   mesh.faceSizes.resize(nf);
+  // Room for triangles; other polygons grow it.
+  const size_t triangleCorners = std::min(size_t(nf) * 3, v.Left());
+  mesh.faceIndices.reserve(triangleCorners);
   for (uint32_t f = 0; f < nf; ++f) {
     const uint32_t c = v.Count(1);
     mesh.faceSizes[f] = c;
@@ -330,14 +383,15 @@ Mesh ReadMesh(const Node& n, const Names& names) {
       mesh.normals.resize(nn);
       for (Vec3& p : mesh.normals) p = cv.V3();
       const uint32_t nfn = cv.Count(1);
-      mesh.normalIndices.clear();
+      mesh.normalIndices = {};
       if (nfn == 0 && nn == nv) continue;  // one normal per position
       if (nfn != nf) Fail("MeshNormals face count differs from the mesh's");
+      mesh.normalIndices.reserve(mesh.faceIndices.size());
       for (uint32_t f = 0; f < nf; ++f) {
         if (cv.Count(1) != mesh.faceSizes[f]) Fail("MeshNormals face differs in size from the mesh's");
         for (uint32_t k = 0; k < mesh.faceSizes[f]; ++k) mesh.normalIndices.push_back(cv.Index(nn));
       }
-      if (nn == nv && mesh.normalIndices == mesh.faceIndices) mesh.normalIndices.clear();
+      if (nn == nv && mesh.normalIndices == mesh.faceIndices) mesh.normalIndices = {};
     } else if (SameName(c.type, "MeshTextureCoords")) {
       const uint32_t nt = cv.Count(2);
       if (nt != nv) Fail("MeshTextureCoords count differs from the vertex count");
@@ -390,9 +444,21 @@ Mesh ReadMesh(const Node& n, const Names& names) {
   return mesh;
 }
 
-void ReadFrame(const Node& n, const Names& names, Frame& frame) {
+// A mesh read in place, whose numbers are then given back unless a reference may read it
+// again: the file's numbers and the meshes made of them are not held whole at the same time.
+Mesh ReadMeshOnce(Node& n, const Names& names) {
+  Mesh mesh = ReadMesh(n, names);
+  if (!n.name.empty() && names.referenced.count(n.name)) return mesh;
+  n.numbers.Release();
+  // Its data objects are read through the mesh alone; a material may be named from elsewhere.
+  for (Node& c : n.children)
+    if (!c.reference && !SameName(c.type, "Material")) c.numbers.Release();
+  return mesh;
+}
+
+void ReadFrame(Node& n, const Names& names, Frame& frame) {
   frame.name = n.name;
-  for (const Node& c : n.children) {
+  for (Node& c : n.children) {
     if (c.reference) {
       const auto it = names.meshes.find(c.name);
       if (it != names.meshes.end()) frame.meshes.push_back(ReadMesh(*it->second, names));
@@ -400,7 +466,7 @@ void ReadFrame(const Node& n, const Names& names, Frame& frame) {
       Values v(c);
       frame.transform = v.M();
     } else if (SameName(c.type, "Mesh")) {
-      frame.meshes.push_back(ReadMesh(c, names));
+      frame.meshes.push_back(ReadMeshOnce(c, names));
     } else if (SameName(c.type, "Frame")) {
       frame.children.emplace_back();
       ReadFrame(c, names, frame.children.back());
@@ -450,17 +516,17 @@ Animation ReadAnimation(const Node& n) {
   return a;
 }
 
-void ReadScene(const std::vector<Node>& top, Scene& scene) {
+void ReadScene(std::vector<Node>& top, Scene& scene) {
   Names names;
   for (const Node& n : top) CollectNames(n, names);
   AnimationSet loose;
-  for (const Node& n : top) {
+  for (Node& n : top) {
     if (n.reference) continue;
     if (SameName(n.type, "Frame")) {
       scene.root.children.emplace_back();
       ReadFrame(n, names, scene.root.children.back());
     } else if (SameName(n.type, "Mesh")) {
-      scene.root.meshes.push_back(ReadMesh(n, names));
+      scene.root.meshes.push_back(ReadMeshOnce(n, names));
     } else if (SameName(n.type, "AnimationSet")) {
       AnimationSet set;
       set.name = n.name;
@@ -517,9 +583,8 @@ void Inflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   }
 }
 
-}  // namespace
-
-ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* why) {
+// `owner`, when given, holds `data` and is emptied once the body is parsed.
+ModelResult ReadX(std::span<const uint8_t> data, std::vector<uint8_t>* owner, Scene& out, std::string* why) {
   auto refuse = [why](ModelResult r, std::string text) {
     if (why) *why = std::move(text);
     return r;
@@ -558,6 +623,8 @@ ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* wh
     Lexer lexer(body, binary, floatBytes);
     std::vector<Node> top;
     Parser(lexer).ParseFile(top);
+    plain = {};
+    if (owner) *owner = {};
     Scene scene;
     ReadScene(top, scene);
     out = std::move(scene);
@@ -569,6 +636,16 @@ ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* wh
   }
 }
 
+}  // namespace
+
+ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* why) {
+  return ReadX(data, nullptr, out, why);
+}
+
+ModelResult ReadXFileTaking(std::vector<uint8_t>&& data, Scene& out, std::string* why) {
+  return ReadX(data, &data, out, why);
+}
+
 ModelResult LoadXFile(const std::string& path, Scene& out, std::string* why) {
   std::vector<uint8_t> bytes;
   const ModelResult r = ReadModelFileBytes(path, bytes);
@@ -576,7 +653,7 @@ ModelResult LoadXFile(const std::string& path, Scene& out, std::string* why) {
     if (why) *why = ModelResultText(r);
     return r;
   }
-  return ReadXFile(bytes, out, why);
+  return ReadXFileTaking(std::move(bytes), out, why);
 }
 
 }  // namespace zarvo::models

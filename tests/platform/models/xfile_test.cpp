@@ -147,6 +147,31 @@ Frame 3DSFrame { }
   EXPECT_EQ(s.root.children[1].name, "3DSFrame");
 }
 
+// The reader gives back each mesh's numbers once it is read, unless a reference reads it again.
+TEST(XFileReader, AMeshNamedInOneFrameReadsWholeFromALaterReference) {
+  const std::string text = R"(xof 0303txt 0032
+Frame A { Mesh Kept { 3; 0;0;0;, 2.5;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;-1;; 1; 3;0,0,0;; } } }
+Frame B { Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4.0;0,1,2,3;; } }
+Frame C { { Kept } }
+)";
+  std::vector<uint8_t> bytes = Bytes(text);
+  Scene s;
+  std::string why;
+  ASSERT_EQ(ReadXFileTaking(std::move(bytes), s, &why), ModelResult::Ok) << why;
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(s.root.children.size(), 3u);
+  const Mesh& kept = s.root.children[0].meshes.at(0);
+  EXPECT_EQ(kept.positions, (std::vector<Vec3>{{0, 0, 0}, {2.5f, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(kept.normals, (std::vector<Vec3>{{0, 0, -1}}));
+  EXPECT_EQ(kept.normalIndices, (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(s.root.children[2].meshes.at(0), kept);
+  // A count written as a float is still a count.
+  const Mesh& quad = s.root.children[1].meshes.at(0);
+  EXPECT_EQ(quad.faceSizes, (std::vector<uint32_t>{4}));
+  EXPECT_EQ(quad.faceIndices, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(s, Read(Bytes(text)));
+}
+
 TEST(XFileReader, DeclDataGivesNormalsTexCoordsAndColours) {
   // Two vertices; elements: NORMAL float3, TEXCOORD0 float2, COLOR0 D3DCOLOR. 1.0f = 1065353216.
   const std::string text = R"(xof 0303txt 0032
