@@ -115,7 +115,7 @@ void DrawEntries(gfx::Device& d, size_t count, Next&& entryAt) {
       textureSet = true;
     }
     if (run.size() == kMaxRunQuads * 4) FlushRun(d, run);
-    run.insert(run.end(), e.vertices.begin(), e.vertices.end());
+    for (const SpriteCorner& c : e.vertices) run.push_back({c.x, c.y, kVertexZ, 1.0f, e.diffuse, c.u, c.v});
   }
   FlushRun(d, run);
   d.SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);

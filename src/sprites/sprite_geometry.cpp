@@ -56,14 +56,10 @@ void ComputeVertices(SpriteEntry& e, int x, int y) {
   v[kTopRight].x = right, v[kTopRight].y = top;
   v[kBottomLeft].x = left, v[kBottomLeft].y = bottom;
   v[kBottomRight].x = right, v[kBottomRight].y = bottom;
-  for (SpriteVertex& c : v) {
-    c.z = kVertexZ;
-    c.rhw = 1.0f;
-  }
   if (!rotated) return;
   float cs, sn;
   Rotation(State(), e.angle, cs, sn);
-  for (SpriteVertex& c : v) {
+  for (SpriteCorner& c : v) {
     const float rx = c.x * cs - c.y * sn;
     const float ry = c.x * sn + c.y * cs;
     c.x = rx + static_cast<float>(x);
@@ -99,9 +95,8 @@ void ComputeTextureCoordinates(SpriteEntry& e) {
 }
 
 void SetVertexColours(SpriteEntry& e) {
-  const uint32_t colour = (static_cast<uint32_t>(e.alpha) << 24) | (static_cast<uint32_t>(e.red) << 16) |
-                          (static_cast<uint32_t>(e.green) << 8) | static_cast<uint32_t>(e.blue);
-  for (SpriteVertex& c : e.vertices) c.diffuse = colour;
+  e.diffuse = (static_cast<uint32_t>(e.alpha) << 24) | (static_cast<uint32_t>(e.red) << 16) |
+              (static_cast<uint32_t>(e.green) << 8) | static_cast<uint32_t>(e.blue);
 }
 
 }  // namespace zarvo::sprites

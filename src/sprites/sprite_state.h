@@ -31,6 +31,12 @@ struct SpriteVertex {
 };
 static_assert(sizeof(SpriteVertex) == 28, "the device reads 28-byte vertices");
 
+// A corner as a sprite keeps it; depth, rhw and the colour are the same for every corner and are
+// added when the quad is drawn (a hundred thousand sprites hold 4.4 MB less).
+struct SpriteCorner {
+  float x = 0, y = 0, u = 0, v = 0;
+};
+
 enum Corner { kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3 };
 
 struct SpriteEntry {
@@ -41,26 +47,26 @@ struct SpriteEntry {
   int32_t width = 0, height = 0;
   float uScale = 0, vScale = 0;
   float xScale = 0, yScale = 0;
-  uint8_t transparent = 0;
   int32_t sizeX = 0, sizeY = 0;
   float angle = 0;
   int32_t priority = 0;
   gfx::Texture* texture = nullptr;  // borrowed; image sprites fetch it again at every draw
   int32_t image = 0;
-  uint8_t visible = 0, flip = 0, mirror = 0;
   int32_t lastCollision = 0;
+  uint8_t transparent = 0, visible = 0, flip = 0, mirror = 0;
 
   // Animation.
   int32_t animated = 0;
-  uint8_t playStarted = 0;
   int32_t firstFrame = 0, lastFrame = 0;
   uint32_t lastChangeTime = 0, now = 0;
   int32_t delay = 0;
   int32_t frameWidth = 0, frameHeight = 0, frameCount = 0;
   int32_t across = 0, down = 0;
   int32_t currentFrame = 0, lastFrameShown = 0;
+  uint8_t playStarted = 0;
 
-  std::array<SpriteVertex, 4> vertices{};
+  uint32_t diffuse = 0xFFFFFFFF;
+  std::array<SpriteCorner, 4> vertices{};
 };
 
 // One sprite waiting to be drawn: sorted by (priority, list order), which keeps ties in list

@@ -419,7 +419,7 @@ struct Box {
 
 Box BoxOf(const SpriteEntry& e) {
   Box b{e.vertices[0].x, e.vertices[0].y, e.vertices[0].x, e.vertices[0].y};
-  for (const SpriteVertex& v : e.vertices) {
+  for (const SpriteCorner& v : e.vertices) {
     b.left = std::fmin(b.left, v.x), b.right = std::fmax(b.right, v.x);
     b.top = std::fmin(b.top, v.y), b.bottom = std::fmax(b.bottom, v.y);
   }

@@ -40,11 +40,7 @@ TEST_F(SpriteStoreTest, CornersFollowTheHalfPixelRuleWithOffsetAndRotation) {
     EXPECT_FLOAT_EQ(v[kTopRight].x, 163.5f);
     EXPECT_FLOAT_EQ(v[kTopRight].y, 49.5f);
     EXPECT_FLOAT_EQ(v[kBottomLeft].y, 81.5f);
-    for (const SpriteVertex& c : v) {
-      EXPECT_FLOAT_EQ(c.z, 0.5f);
-      EXPECT_FLOAT_EQ(c.rhw, 1.0f);
-      EXPECT_EQ(c.diffuse, 0xFFFFFFFFu);
-    }
+    EXPECT_EQ(Entry(1).diffuse, 0xFFFFFFFFu);
   }
   RotateSprite(1, 90);
   EXPECT_NEAR(Entry(1).vertices[kTopRight].x, 100.5f, 1e-3);
