@@ -84,6 +84,7 @@ bool LoadModelMesh(const char* file, MeshRecord* into);
 
 // The scene universe: objects kept as one set, saved and loaded as a ".zvq" container.
 void UniverseForgetObject(int id);
+void UniverseForgetObjects(std::vector<int> ids);
 void ClearUniverse();
 
 }  // namespace zarvo::objects

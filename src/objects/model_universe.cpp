@@ -86,6 +86,11 @@ void UniverseForgetObject(int id) {
   m.erase(std::remove(m.begin(), m.end(), id), m.end());
 }
 
+void UniverseForgetObjects(std::vector<int> ids) {
+  std::sort(ids.begin(), ids.end());
+  std::erase_if(Members(), [&](int id) { return std::binary_search(ids.begin(), ids.end(), id); });
+}
+
 void ClearUniverse() { Members().clear(); }
 
 }  // namespace objects

@@ -89,6 +89,8 @@ void ResolveAnimationTracks(ObjectRecord& object);
 int ComputeAnimationLength(const ObjectRecord& object);
 // Before an object is freed: its tracks that clones still read forget its frames.
 void ReleaseAnimation(ObjectRecord& dying);
+// Deletes the objects (and their instances) in the order given, sweeping what they share once.
+void DeleteObjects(std::span<const int> ids);
 // A track about to change: copied first while clones read it (they keep the old keys), and
 // given its own keys when it read another's.
 AnimationTrack& OwnTrack(std::shared_ptr<AnimationTrack>& track);

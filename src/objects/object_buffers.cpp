@@ -295,14 +295,27 @@ bool AddMeshToBuffers(MeshRecord& mesh, bool separate) {
 }
 
 void RemoveMeshFromBuffers(MeshRecord& mesh) {
-  if (!mesh.buffer.ref) return;
-  VertexBufferNode* vertices = mesh.buffer.ref->vertexNode;
-  IndexBufferNode* indices = mesh.buffer.ref->indexNode;
-  mesh.buffer.ref.reset();
+  MeshRecord* one[] = {&mesh};
+  RemoveMeshesFromBuffers(one);
+}
+
+void RemoveMeshesFromBuffers(std::span<MeshRecord* const> meshes) {
+  std::vector<const VertexBufferNode*> vertices;
+  std::vector<const IndexBufferNode*> indices;
+  for (MeshRecord* mesh : meshes) {
+    if (!mesh->buffer.ref) continue;
+    vertices.push_back(mesh->buffer.ref->vertexNode);
+    if (mesh->buffer.ref->indexNode) indices.push_back(mesh->buffer.ref->indexNode);
+    mesh->buffer.ref.reset();
+  }
+  if (vertices.empty()) return;
+  std::sort(vertices.begin(), vertices.end());
+  std::sort(indices.begin(), indices.end());
+  auto freed = [](const auto& nodes, const auto* node) { return std::binary_search(nodes.begin(), nodes.end(), node); };
   // A node is freed with every mesh in it; the others are placed again before the next draw.
   ForEachPlacedMesh([&](ObjectRecord&, MeshRecord& other) {
     if (!other.buffer.ref) return;
-    if (other.buffer.ref->vertexNode == vertices || (indices && other.buffer.ref->indexNode == indices)) {
+    if (freed(vertices, other.buffer.ref->vertexNode) || freed(indices, other.buffer.ref->indexNode)) {
       other.buffer.ref.reset();
       other.buffersLost = 1;
     }
@@ -315,8 +328,8 @@ void RemoveMeshFromBuffers(MeshRecord& mesh) {
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetIndices(nullptr);
   }
-  m.vertexNodes.remove_if([&](const VertexBufferNode& n) { return &n == vertices; });
-  if (indices) m.indexNodes.remove_if([&](const IndexBufferNode& n) { return &n == indices; });
+  m.vertexNodes.remove_if([&](const VertexBufferNode& n) { return freed(vertices, &n); });
+  if (!indices.empty()) m.indexNodes.remove_if([&](const IndexBufferNode& n) { return freed(indices, &n); });
 }
 
 void RefreshMeshVertices(MeshRecord& mesh) {
@@ -392,6 +405,15 @@ void RemoveObjectFromRenderer(ObjectRecord& object) {
   std::erase(m.visible, &object);
   std::erase(m.transparent, &object);
   std::erase(m.drawnThisFrame, &object);
+  RequestResort();
+}
+
+void RemoveObjectsFromRenderer(std::vector<const ObjectRecord*> objects) {
+  std::sort(objects.begin(), objects.end());
+  auto gone = [&](const ObjectRecord* o) { return std::binary_search(objects.begin(), objects.end(), o); };
+  ObjectManager& m = State().manager;
+  for (std::vector<ObjectRecord*>* list : {&m.textureOrdered, &m.visible, &m.transparent, &m.drawnThisFrame})
+    std::erase_if(*list, gone);
   RequestResort();
 }
 

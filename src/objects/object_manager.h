@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -96,8 +97,12 @@ struct ObjectManager {
 // Buffer operations.
 bool AddMeshToBuffers(MeshRecord& mesh, bool separate);
 void RemoveMeshFromBuffers(MeshRecord& mesh);
+// As RemoveMeshFromBuffers for many meshes, with one walk over the others.
+void RemoveMeshesFromBuffers(std::span<MeshRecord* const> meshes);
 void RefreshMeshVertices(MeshRecord& mesh);
 void RemoveObjectFromRenderer(ObjectRecord& object);
+// As RemoveObjectFromRenderer for many objects, with one walk over each list.
+void RemoveObjectsFromRenderer(std::vector<const ObjectRecord*> objects);
 void RequestResort();
 // Releases every buffer node (before a device reset and at shutdown); every object is then
 // marked for a buffer refresh.

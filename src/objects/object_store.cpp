@@ -5,6 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <span>
+#include <unordered_map>
+
 #include "core/errors.h"
 #include "images/image_lookups.h"
 #include "objects/effect_objects.h"
@@ -306,36 +309,95 @@ namespace zarvo::objects {
 
 namespace {
 
-void DeleteOne(int id) {
-  ObjectsState& s = State();
-  auto it = s.objects.find(id);
-  if (it == s.objects.end()) return;
-  // Out of the table before the callbacks run, so that a callback cannot delete it twice.
-  std::unique_ptr<ObjectRecord> record = std::move(it->second);
-  s.objects.erase(it);
-  const auto callbacks = record->deletionCallbacks;
-  for (const auto& [fn, value] : callbacks)
-    if (fn) fn(id, value);
-
-  if (!record->instanceSource) {
-    if (record->root) ForEachFrameMesh(record->root.get(), [](MeshRecord& m) { RemoveMeshFromBuffers(m); });
-    std::vector<int> instances;
-    for (int other : s.renderList) {
-      ObjectRecord* o = FindObject(other);
-      if (o && o->instanceSource == record.get()) instances.push_back(other);
-    }
-    for (int other : instances) DeleteOne(other);
+// Deletes objects in the order given, each followed by its instances. Each leaves the table
+// and has its callbacks run one by one; what the deletions share (the buffers, the draw lists,
+// the universe, the render list) is swept once for all of them, so deleting every object costs
+// about as much as walking them once. Before a callback runs, everything deleted so far is gone
+// as a deletion of its own would have left it.
+class Deletion {
+ public:
+  Deletion() {
+    ObjectsState& s = State();
+    for (int id : s.renderList)
+      if (ObjectRecord* o = FindObject(id); o && o->instanceSource) instances_[o->instanceSource].push_back(id);
   }
-  RemoveObjectFromRenderer(*record);
-  UniverseForgetObject(id);
-  ReleaseAnimation(*record);
-  // Frames go first: their meshes are the mesh list's entries, so nothing is freed twice.
-  record->meshList.clear();
-  record->frameList.clear();
-  record.reset();
-  auto pos = std::find(s.renderList.begin(), s.renderList.end(), id);
-  if (pos != s.renderList.end()) s.renderList.erase(pos);
-}
+  ~Deletion() {
+    // Instances a callback made of objects deleted here go with their sources.
+    ObjectsState& s = State();
+    std::vector<const ObjectRecord*> dying;
+    for (const auto& record : dying_) dying.push_back(record.get());
+    std::sort(dying.begin(), dying.end());
+    std::vector<int> orphans;
+    for (const auto& [id, o] : s.objects)
+      if (o->instanceSource && std::binary_search(dying.begin(), dying.end(), o->instanceSource)) orphans.push_back(id);
+    std::sort(orphans.begin(), orphans.end());
+    for (int id : orphans) Delete(id);
+    Sweep();
+    // Instances before their sources; frames before the records, as their meshes are the mesh
+    // lists' entries.
+    for (auto it = dying_.rbegin(); it != dying_.rend(); ++it) {
+      (*it)->meshList.clear();
+      (*it)->frameList.clear();
+      it->reset();
+    }
+  }
+  Deletion(const Deletion&) = delete;
+  Deletion& operator=(const Deletion&) = delete;
+
+  void Delete(int id) {
+    ObjectsState& s = State();
+    auto it = s.objects.find(id);
+    if (it == s.objects.end()) return;
+    // Out of the table before the callbacks run, so that a callback cannot delete it twice.
+    std::unique_ptr<ObjectRecord> record = std::move(it->second);
+    s.objects.erase(it);
+    if (!record->deletionCallbacks.empty()) {
+      Sweep();
+      const auto callbacks = record->deletionCallbacks;
+      for (const auto& [fn, value] : callbacks)
+        if (fn) fn(id, value);
+    }
+    const ObjectRecord* source = record->instanceSource ? nullptr : record.get();
+    dying_.push_back(std::move(record));
+    ids_.push_back(id);
+    if (!source) return;
+    const auto found = instances_.find(source);
+    if (found == instances_.end()) return;
+    const std::vector<int> instances = std::move(found->second);
+    instances_.erase(found);
+    for (int other : instances) Delete(other);
+  }
+
+ private:
+  // Takes everything deleted since the last sweep out of what the objects share. The records
+  // themselves live until the end, so that an instance's source outlives it as before.
+  void Sweep() {
+    if (swept_ == dying_.size()) return;
+    std::vector<MeshRecord*> meshes;
+    std::vector<const ObjectRecord*> objects;
+    for (size_t i = swept_; i < dying_.size(); ++i) {
+      ObjectRecord& record = *dying_[i];
+      objects.push_back(&record);
+      if (!record.instanceSource && record.root)
+        ForEachFrameMesh(record.root.get(), [&](MeshRecord& m) { meshes.push_back(&m); });
+    }
+    RemoveMeshesFromBuffers(meshes);
+    RemoveObjectsFromRenderer(objects);
+    std::vector<int> ids(ids_.begin() + ptrdiff_t(swept_), ids_.end());
+    UniverseForgetObjects(ids);
+    for (size_t i = swept_; i < dying_.size(); ++i) ReleaseAnimation(*dying_[i]);
+    std::sort(ids.begin(), ids.end());
+    std::erase_if(State().renderList, [&](int id) { return std::binary_search(ids.begin(), ids.end(), id); });
+    swept_ = dying_.size();
+  }
+
+  std::unordered_map<const ObjectRecord*, std::vector<int>> instances_;
+  std::vector<std::unique_ptr<ObjectRecord>> dying_;
+  std::vector<int> ids_;
+  size_t swept_ = 0;
+};
+
+void DeleteOne(int id) { Deletion().Delete(id); }
 
 }  // namespace
 }  // namespace zarvo::objects
@@ -349,6 +411,18 @@ void DeleteObject3D(int id) {
   RequestResort();
 }
 
+namespace objects {
+
+void DeleteObjects(std::span<const int> ids) {
+  {
+    Deletion deletion;
+    for (int id : ids) deletion.Delete(id);
+  }
+  RequestResort();
+}
+
+}  // namespace objects
+
 void DeleteObjectRange(int first, int last) {
   if (first == 0 || last == 0 || last < first) return;
   // Only IDs that can hold objects are visited, so a huge or negative bound costs nothing.
@@ -359,8 +433,7 @@ void DeleteObjectRange(int first, int last) {
   for (const auto& [id, record] : State().objects)
     if (id >= first && id <= last) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
-  for (int id : ids) DeleteOne(id);
-  RequestResort();
+  DeleteObjects(ids);
 }
 
 }  // namespace zarvo

@@ -76,7 +76,7 @@ bool Constructor() {
 
 void Destructor() {
   if (!g_state) return;
-  while (!g_state->renderList.empty()) DeleteObject3D(g_state->renderList.front());
+  while (!g_state->renderList.empty()) DeleteObjects(std::vector<int>(g_state->renderList));
   ReleaseAllBuffers();
   ResetEffects();
   images::SetClearObjectsOfTextureRef(nullptr);

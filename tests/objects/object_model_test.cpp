@@ -147,6 +147,27 @@ TEST_F(ObjectTest, DeletionCallbacksMayDeleteObjects) {
   EXPECT_EQ(GetObjectCount(), 0);
 }
 
+void RecordCount(int id, int) { g_calls.push_back({id, GetObjectCount()}); }
+
+// A range is deleted in one sweep; each deletion still sees the ones before it done.
+TEST_F(ObjectTest, DeletingARangeLeavesTheRightObjectsDrawable) {
+  g_calls.clear();
+  for (int id : {1, 2, 3, 4, 5, 6, 15}) CreateBoxObject(id, 1, 1, 1);
+  InstanceObject(20, 3);
+  InstanceObject(21, 15);
+  AddObjectDeletionCallback(4, &RecordCount, 0);
+  DrawObjects();
+  ASSERT_NE(firstMesh(1).buffer.ref, nullptr);
+  DeleteObjectRange(2, 5);
+  // When 4 goes, 2, 3 and 3's instance 20 are gone: 1, 4, 5, 6, 15 and 21 are left.
+  EXPECT_EQ(g_calls, (std::vector<std::pair<int, int>>{{4, 6}}));
+  EXPECT_EQ(state().renderList, (std::vector<int>{1, 6, 15, 21}));
+  for (int id : {2, 3, 4, 5, 20}) EXPECT_EQ(ObjectExists(id), 0) << id;
+  DrawObjects();
+  for (int id : {1, 6, 15}) EXPECT_NE(firstMesh(id).buffer.ref, nullptr) << id;
+  EXPECT_EQ(errorCode(), 0);
+}
+
 TEST_F(ObjectTest, RangeDeletionTakesAnyBounds) {
   for (int id : {1, 5, 9, 22000000}) CreateBoxObject(id, 1, 1, 1);
   DeleteObjectRange(0, 5);
