@@ -10,7 +10,9 @@
 #   bench/run.sh --quick    one repetition of 20 frames after 5 warm-up frames
 #
 # BENCH_COUNTS, BENCH_MODES ("plain rot"), BENCH_FRAMES, BENCH_WARMUP and BENCH_REPS override
-# the defaults (a slow program at large N can take very long per frame).
+# the defaults (a slow program at large N can take very long per frame). BENCH_BASELINE=/path/to/
+# an older bench_sprites adds its column ("before"), run interleaved with the rest and not counted
+# as a peer, to compare two builds of ours in one run.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,11 +24,15 @@ MODES="${BENCH_MODES:-plain rot}"
 
 PROGRAMS=(bench_sprites bench_peer_sdl2 bench_peer_sfml bench_peer_allegro)
 NAMES=(zarvo sdl2 sfml allegro)
+if [[ -n ${BENCH_BASELINE:-} ]]; then
+  PROGRAMS=(before "${PROGRAMS[@]}")
+  NAMES=(before "${NAMES[@]}")
+fi
 
 if [[ $INNER == 0 ]]; then
   # linux-perf: for profiling runs by hand; mesa-utils: glxinfo names the renderer.
   bench_install_missing libsfml-dev liballegro5-dev linux-perf mesa-utils
-  bench_build_and_rerun Release "${PROGRAMS[@]}"
+  bench_build_and_rerun Release bench_sprites bench_peer_sdl2 bench_peer_sfml bench_peer_allegro
 fi
 
 bench_start_results
@@ -36,6 +42,7 @@ for rep in $(seq "$REPS"); do
     for n in $COUNTS; do
       for k in "${!PROGRAMS[@]}"; do
         exe="$BUILD/bench/${PROGRAMS[$k]}"
+        [[ ${NAMES[$k]} == before ]] && exe="$BENCH_BASELINE"
         [[ -x $exe ]] || continue
         frames=$FRAMES warmup=$WARMUP
         if [[ -z $frames ]]; then
@@ -66,22 +73,28 @@ for rep, mode, n, name, fps, kb in rows:
 for mode in ("plain", "rot"):
     title = "moving sprites" if mode == "plain" else "moving sprites with rotation and per-sprite alpha"
     print(f"\n{title} (median fps; median peak MB of each program)")
-    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'per rep':>8}  " +
+    print(f"{'N':>7} " + " ".join(f"{x:>9}" for x in names) + f" {'ours/best':>10} {'per rep':>8}" +
+          (f" {'/before':>8}" if "before" in names else "") + "  " +
           " ".join(f"{x + ' MB':>10}" for x in names))
     for n in sorted({k[1] for k in data if k[0] == mode}):
         med = {}
         for name in names:
             v = data.get((mode, n, name))
             med[name] = statistics.median(f for f, _ in v) if v else None
-        peers = [v for k, v in med.items() if k != "zarvo" and v]
+        peers = [v for k, v in med.items() if k not in ("zarvo", "before") and v]
         ours = med.get("zarvo")
         ratio = f"{ours / max(peers):.2f}" if ours and peers else "-"
         per_rep = []
         for (m, k, _), fps in reps.items():
-            best = max((v for p, v in fps.items() if p != "zarvo"), default=None)
+            best = max((v for p, v in fps.items() if p not in ("zarvo", "before")), default=None)
             if m == mode and k == n and best and "zarvo" in fps:
                 per_rep.append(fps["zarvo"] / best)
         rep_ratio = f"{statistics.median(per_rep):.2f}" if per_rep else "-"
+        # Ours against the older build: the median of each repetition's ratio.
+        vs_before = [fps["zarvo"] / fps["before"] for (m, k, _), fps in reps.items()
+                     if m == mode and k == n and fps.get("before") and "zarvo" in fps]
+        if vs_before:
+            rep_ratio += f" {statistics.median(vs_before):>8.2f}"
         mb = []
         for name in names:
             kbs = [int(k) for _, k in data.get((mode, n, name), []) if k.isdigit()]

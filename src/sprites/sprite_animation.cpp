@@ -26,11 +26,12 @@ void ShowImageFrame(SpriteEntry& e, int index) {
 }  // namespace
 
 void ShowSheetFrame(SpriteEntry& e, int index) {
-  if (index < 0 || index >= e.frameCount) return;
-  e.lastFrameShown = e.currentFrame;
-  e.currentFrame = index;
-  e.width = e.frameWidth;
-  e.height = e.frameHeight;
+  SpriteAnimation& a = e.animation.Edit();
+  if (index < 0 || index >= a.frameCount) return;
+  a.lastFrameShown = a.currentFrame;
+  a.currentFrame = index;
+  e.width = a.frameWidth;
+  e.height = a.frameHeight;
   ComputeTextureCoordinates(e);
 }
 
@@ -59,21 +60,22 @@ void CreateAnimatedSprite(int sprite, const char* file, int across, int down, in
 
   SpriteEntry* e = s.sprites.Find(sprite);
   if (!e) return RaiseRuntimeError(kAnimatedSpriteNotMade);
+  SpriteAnimation& a = e->animation.Edit();
   e->animated = 1;
   e->image = image;
-  e->frameWidth = images::GetImageWidth(image) / across;
-  e->frameHeight = images::GetImageHeight(image) / down;
+  a.frameWidth = images::GetImageWidth(image) / across;
+  a.frameHeight = images::GetImageHeight(image) / down;
   e->uScale = images::GetImageUScale(image);
   e->vScale = images::GetImageVScale(image);
   // across x down can exceed the 32-bit range; no sheet has that many frames.
   const int64_t count = int64_t(across) * int64_t(down);
-  e->frameCount = count > kMaxId ? kMaxId : static_cast<int32_t>(count);
-  e->across = across;
-  e->down = down;
-  e->currentFrame = 0;
-  e->lastFrameShown = 0;
+  a.frameCount = count > kMaxId ? kMaxId : static_cast<int32_t>(count);
+  a.across = across;
+  a.down = down;
+  a.currentFrame = 0;
+  a.lastFrameShown = 0;
   SetSpriteFrame(sprite, 1);
-  SizeSprite(sprite, e->frameWidth, e->frameHeight);
+  SizeSprite(sprite, a.frameWidth, a.frameHeight);
 }
 
 void SetSpriteFrame(int sprite, int frame) {
@@ -93,29 +95,30 @@ void PlaySprite(int sprite, int firstFrame, int lastFrame, int delay) {
   if (firstFrame < 1 || firstFrame > kMaxId) return RaiseRuntimeError(kImageNumberIllegal);
   if (lastFrame < 1 || lastFrame > kMaxId) return RaiseRuntimeError(kImageNumberIllegal);
   if (static_cast<uint32_t>(delay) > static_cast<uint32_t>(kMaxId)) return RaiseRuntimeError(kSpriteDelayIllegal);
-  e->firstFrame = firstFrame - 1;
-  e->lastFrame = lastFrame - 1;
-  e->delay = delay;
-  if (!e->playStarted) {
-    e->currentFrame = firstFrame - 1;
-    e->playStarted = 1;
+  SpriteAnimation& a = e->animation.Edit();
+  a.firstFrame = firstFrame - 1;
+  a.lastFrame = lastFrame - 1;
+  a.delay = delay;
+  if (!a.playStarted) {
+    a.currentFrame = firstFrame - 1;
+    a.playStarted = 1;
     return;
   }
-  if (e->animated && e->currentFrame >= e->frameCount) return RaiseRuntimeError(kImageNumberIllegal);
+  if (e->animated && a.currentFrame >= a.frameCount) return RaiseRuntimeError(kImageNumberIllegal);
   const uint32_t now = timing::TimeGetTime();
-  e->now = now;
-  if (now <= e->lastChangeTime + static_cast<uint32_t>(e->delay)) return;
+  a.now = now;
+  if (now <= a.lastChangeTime + static_cast<uint32_t>(a.delay)) return;
   if (e->animated)
-    ShowSheetFrame(*e, e->currentFrame);
+    ShowSheetFrame(*e, a.currentFrame);
   else
-    ShowImageFrame(*e, e->currentFrame);  // a plain sprite steps through images first..last
-  e->lastFrameShown = e->currentFrame;
+    ShowImageFrame(*e, a.currentFrame);  // a plain sprite steps through images first..last
+  a.lastFrameShown = a.currentFrame;
   if (e->animated) {
-    e->width = e->frameWidth;
-    e->height = e->frameHeight;
+    e->width = a.frameWidth;
+    e->height = a.frameHeight;
   }
-  e->currentFrame = e->currentFrame < e->lastFrame ? e->currentFrame + 1 : e->firstFrame;
-  e->lastChangeTime = now;
+  a.currentFrame = a.currentFrame < a.lastFrame ? a.currentFrame + 1 : a.firstFrame;
+  a.lastChangeTime = now;
 }
 
 }  // namespace zarvo

@@ -73,14 +73,15 @@ void ComputeVerticesAtPosition(SpriteEntry& e) {
 
 void ComputeTextureCoordinates(SpriteEntry& e) {
   float left, right, top, bottom;
-  if (e.animated && e.across > 0 && e.down > 0) {
-    const float fu = e.uScale / static_cast<float>(e.across);
-    const float fv = e.vScale / static_cast<float>(e.down);
-    const int column = e.currentFrame % e.across;
-    const int row = e.currentFrame / e.across;
+  const SpriteAnimation& a = *e.animation;
+  if (e.animated && a.across > 0 && a.down > 0) {
+    const float fu = e.uScale / static_cast<float>(a.across);
+    const float fv = e.vScale / static_cast<float>(a.down);
+    const int column = a.currentFrame % a.across;
+    const int row = a.currentFrame / a.across;
     left = static_cast<float>(column) * fu;
     right = left + fu;
-    bottom = e.vScale - static_cast<float>(e.down - row - 1) * fv;
+    bottom = e.vScale - static_cast<float>(a.down - row - 1) * fv;
     top = bottom - fv;
   } else {
     left = 0.0f, right = e.uScale, top = 0.0f, bottom = e.vScale;

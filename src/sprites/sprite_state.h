@@ -37,6 +37,47 @@ struct SpriteCorner {
   float x = 0, y = 0, u = 0, v = 0;
 };
 
+// Frame stepping: only sprites made from a sheet or played through frames hold one.
+struct SpriteAnimation {
+  int32_t firstFrame = 0, lastFrame = 0;
+  uint32_t lastChangeTime = 0, now = 0;
+  int32_t delay = 0;
+  int32_t frameWidth = 0, frameHeight = 0, frameCount = 0;
+  int32_t across = 0, down = 0;
+  int32_t currentFrame = 0, lastFrameShown = 0;
+  uint8_t playStarted = 0;
+};
+
+// A sprite's animation, if it has one; a copied sprite gets a copy of its own. A sprite that
+// never animated reads as the defaults, and Edit makes the record.
+class AnimationSlot {
+ public:
+  AnimationSlot() = default;
+  AnimationSlot(const AnimationSlot& other) : record_(Copy(other)) {}
+  AnimationSlot& operator=(const AnimationSlot& other) {
+    if (this != &other) record_ = Copy(other);
+    return *this;
+  }
+  AnimationSlot(AnimationSlot&&) noexcept = default;
+  AnimationSlot& operator=(AnimationSlot&&) noexcept = default;
+
+  const SpriteAnimation& operator*() const {
+    static const SpriteAnimation none;
+    return record_ ? *record_ : none;
+  }
+  const SpriteAnimation* operator->() const { return &**this; }
+  SpriteAnimation& Edit() {
+    if (!record_) record_ = std::make_unique<SpriteAnimation>();
+    return *record_;
+  }
+
+ private:
+  static std::unique_ptr<SpriteAnimation> Copy(const AnimationSlot& other) {
+    return other.record_ ? std::make_unique<SpriteAnimation>(*other.record_) : nullptr;
+  }
+  std::unique_ptr<SpriteAnimation> record_;
+};
+
 enum Corner { kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3 };
 
 struct SpriteEntry {
@@ -55,17 +96,9 @@ struct SpriteEntry {
   int32_t lastCollision = 0;
   uint8_t transparent = 0, visible = 0, flip = 0, mirror = 0;
 
-  // Animation.
-  int32_t animated = 0;
-  int32_t firstFrame = 0, lastFrame = 0;
-  uint32_t lastChangeTime = 0, now = 0;
-  int32_t delay = 0;
-  int32_t frameWidth = 0, frameHeight = 0, frameCount = 0;
-  int32_t across = 0, down = 0;
-  int32_t currentFrame = 0, lastFrameShown = 0;
-  uint8_t playStarted = 0;
-
+  int32_t animated = 0;  // made from a sheet of frames
   uint32_t diffuse = 0xFFFFFFFF;
+  AnimationSlot animation;
   std::array<SpriteCorner, 4> vertices{};
 };
 

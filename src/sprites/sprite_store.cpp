@@ -381,7 +381,7 @@ SPRITE_QUERY(SpriteAlpha, -1, e->alpha)
 SPRITE_QUERY(SpriteRed, -1, e->red)
 SPRITE_QUERY(SpriteGreen, -1, e->green)
 SPRITE_QUERY(SpriteBlue, -1, e->blue)
-SPRITE_QUERY(SpriteFrame, -1, e->animated ? e->lastFrameShown + 1 : e->image)
+SPRITE_QUERY(SpriteFrame, -1, e->animated ? e->animation->lastFrameShown + 1 : e->image)
 #undef SPRITE_QUERY
 
 int SpriteWidth(int sprite) {

@@ -41,8 +41,8 @@ TEST_F(AnimationTest, GridFramesSelectTheirCells) {
   CreateAnimatedSprite(1, WriteBmp("grid.bmp", 32, 32, GridPixel).c_str(), 2, 2, 1);
   ASSERT_EQ(errorCode(), 0);
   const SpriteEntry& e = Entry(1);
-  EXPECT_EQ(e.frameWidth, 16);
-  EXPECT_EQ(e.frameCount, 4);
+  EXPECT_EQ(e.animation->frameWidth, 16);
+  EXPECT_EQ(e.animation->frameCount, 4);
   EXPECT_EQ(SpriteFrame(1), 1);
   EXPECT_EQ(SpriteWidth(1), 16);
   const float fu = images::GetImageUScale(1) / 2, fv = images::GetImageVScale(1) / 2;
@@ -64,13 +64,26 @@ TEST_F(AnimationTest, GridFramesSelectTheirCells) {
     EXPECT_EQ(ReadPixel(116, 116), (Rgb{0, 0, 0})) << frame;
   }
   SetSpriteFrame(1, 5);  // beyond the sheet: unchanged
-  EXPECT_EQ(e.currentFrame, 3);
+  EXPECT_EQ(e.animation->currentFrame, 3);
   SetSpriteFrame(1, 0);
-  EXPECT_EQ(e.currentFrame, 0);
+  EXPECT_EQ(e.animation->currentFrame, 0);
   SetSpriteFrame(1, -1);
   EXPECT_EQ(errorCode(), 501);
 }
 
+
+// A clone's frames are its own from the moment it is made.
+TEST_F(AnimationTest, ACloneStepsItsFramesApartFromItsSource) {
+  CreateAnimatedSprite(1, WriteBmp("grid.bmp", 32, 32, GridPixel).c_str(), 2, 2, 1);
+  ASSERT_EQ(errorCode(), 0);
+  SetSpriteFrame(1, 2);
+  CloneSprite(1, 2);
+  SetSpriteFrame(2, 4);
+  EXPECT_EQ(Entry(2).animation->currentFrame, 3);
+  EXPECT_EQ(Entry(2).animation->frameCount, 4);
+  EXPECT_EQ(Entry(1).animation->currentFrame, 1);
+  EXPECT_EQ(errorCode(), 0);
+}
 TEST_F(AnimationTest, PlaySpriteArmsThenStepsOnTheClock) {
   Strip();
   auto& clock = time_.clock();
@@ -81,11 +94,11 @@ TEST_F(AnimationTest, PlaySpriteArmsThenStepsOnTheClock) {
   for (int& s : shown) {
     // Called every 1/60 s; a frame advances on the first call more than 200 ms after the last.
     uint32_t start = clock.Now();
-    int before = Entry(1).currentFrame;
+    int before = Entry(1).animation->currentFrame;
     do {
       PlaySprite(1, 1, 4, 200);
       clock.Advance(17);
-    } while (Entry(1).currentFrame == before && clock.Now() - start < 1000);
+    } while (Entry(1).animation->currentFrame == before && clock.Now() - start < 1000);
     s = SpriteFrame(1);
     EXPECT_EQ(ShownRed(), s * 40);
   }
@@ -110,11 +123,11 @@ TEST_F(AnimationTest, TimingOfTheFirstAdvancesAndABackwardRange) {
   EXPECT_EQ(SpriteFrame(1), 3);
   clock.Advance(100);
   PlaySprite(1, 3, 2, 100);  // exactly the delay: not yet
-  EXPECT_EQ(Entry(1).currentFrame, 2);
+  EXPECT_EQ(Entry(1).animation->currentFrame, 2);
   clock.Advance(1);
   PlaySprite(1, 3, 2, 100);
   EXPECT_EQ(SpriteFrame(1), 3);
-  EXPECT_EQ(Entry(1).currentFrame, 2);
+  EXPECT_EQ(Entry(1).animation->currentFrame, 2);
 
   struct Bad {
     int first, last, delay, code;
