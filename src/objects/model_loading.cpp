@@ -204,11 +204,12 @@ std::unique_ptr<ObjectRecord> ReadModelObject(const std::string& path, ModelKind
   }
   models::Scene scene;
   std::vector<uint8_t> bytes;
-  models::ModelResult r = models::ReadModelFileBytes(path, bytes);
+  // X files are opened by their own reader, which takes text a piece at a time.
+  models::ModelResult r = kind == ModelKind::X ? models::ModelResult::Ok : models::ReadModelFileBytes(path, bytes);
   if (r == models::ModelResult::Ok) {
     switch (kind) {
       case ModelKind::X:
-        r = models::ReadXFileTaking(std::move(bytes), scene, why);
+        r = models::LoadXFile(path, scene, why);
         break;
       case ModelKind::Md2:
         r = models::ReadMd2(bytes, scene, why);

@@ -9,10 +9,6 @@ namespace zarvo::models {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 void Count(const Frame& f, SceneCounts& c) {
   for (const Mesh& m : f.meshes) {
     ++c.meshes;
@@ -60,16 +56,30 @@ const char* ModelResultText(ModelResult r) {
   return "unknown";
 }
 
-ModelResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+ModelResult ModelFileStream::Open(const std::string& path) {
+  file_.reset();
+  size_ = 0;
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return ModelResult::NotFound;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return ModelResult::NotFound;
   if (size > kMaxModelBytes) return ModelResult::TooLarge;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return ModelResult::NotFound;
-  out.resize(size_t(size));
-  if (size && std::fread(out.data(), 1, out.size(), f.get()) != out.size()) {
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  if (!file_) return ModelResult::NotFound;
+  size_ = size_t(size);
+  return ModelResult::Ok;
+}
+
+size_t ModelFileStream::Read(uint8_t* to, size_t max) {
+  return file_ && max ? std::fread(to, 1, max, file_.get()) : 0;
+}
+
+ModelResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+  ModelFileStream file;
+  const ModelResult r = file.Open(path);
+  if (r != ModelResult::Ok) return r;
+  out.resize(file.size());
+  if (file.Read(out.data(), out.size()) != out.size()) {
     out.clear();
     return ModelResult::InvalidData;
   }

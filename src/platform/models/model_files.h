@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,12 +31,29 @@ constexpr size_t kMaxModelBytes = size_t(256) << 20;
 // Whole file into memory.
 ModelResult ReadModelFileBytes(const std::string& path, std::vector<uint8_t>& out);
 
+// A model file read a piece at a time, opened after the checks ReadModelFileBytes makes.
+class ModelFileStream {
+ public:
+  ModelResult Open(const std::string& path);
+  size_t size() const { return size_; }  // when opened
+  // Up to `max` bytes; fewer only at the end of the file or on a read error.
+  size_t Read(uint8_t* to, size_t max);
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  size_t size_ = 0;
+};
+
 // X files: text, binary and compressed (MSZIP), 32- or 64-bit floats. Templates are skipped,
 // unknown data objects ignored. `why`, when given, receives a reason on failure.
 ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* why = nullptr);
 // As ReadXFile, giving the bytes back (leaving `data` empty) as soon as they are parsed, before
 // the scene is built: the file and everything read from it are never held at once.
 ModelResult ReadXFileTaking(std::vector<uint8_t>&& data, Scene& out, std::string* why = nullptr);
+// A text X file is read a piece at a time (never held whole); the other encodings whole.
 ModelResult LoadXFile(const std::string& path, Scene& out, std::string* why = nullptr);
 
 // A text X file ("xof 0303txt 0032") holding everything a Scene has that an X file can hold

@@ -583,8 +583,10 @@ void Inflate(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   }
 }
 
-// `owner`, when given, holds `data` and is emptied once the body is parsed.
-ModelResult ReadX(std::span<const uint8_t> data, std::vector<uint8_t>* owner, Scene& out, std::string* why) {
+// `owner`, when given, holds `data` and is emptied once the body is parsed. `text`, when given,
+// reads the body of a text file that `data` holds the header of.
+ModelResult ReadX(std::span<const uint8_t> data, std::vector<uint8_t>* owner, xfile::TextReader* text, Scene& out,
+                  std::string* why) {
   auto refuse = [why](ModelResult r, std::string text) {
     if (why) *why = std::move(text);
     return r;
@@ -613,6 +615,7 @@ ModelResult ReadX(std::span<const uint8_t> data, std::vector<uint8_t>* owner, Sc
   } else {
     return refuse(ModelResult::Unsupported, "unknown X file encoding \"" + format + "\"");
   }
+  if (text && format != "txt ") return refuse(ModelResult::InvalidData, "not a text X file");
   try {
     std::vector<uint8_t> plain;
     std::span<const uint8_t> body = data.subspan(16);
@@ -620,7 +623,7 @@ ModelResult ReadX(std::span<const uint8_t> data, std::vector<uint8_t>* owner, Sc
       Inflate(body, plain);
       body = plain;
     }
-    Lexer lexer(body, binary, floatBytes);
+    Lexer lexer = text ? Lexer(std::move(*text)) : Lexer(body, binary, floatBytes);
     std::vector<Node> top;
     Parser(lexer).ParseFile(top);
     plain = {};
@@ -639,19 +642,32 @@ ModelResult ReadX(std::span<const uint8_t> data, std::vector<uint8_t>* owner, Sc
 }  // namespace
 
 ModelResult ReadXFile(std::span<const uint8_t> data, Scene& out, std::string* why) {
-  return ReadX(data, nullptr, out, why);
+  return ReadX(data, nullptr, nullptr, out, why);
 }
 
 ModelResult ReadXFileTaking(std::vector<uint8_t>&& data, Scene& out, std::string* why) {
-  return ReadX(data, &data, out, why);
+  return ReadX(data, &data, nullptr, out, why);
 }
 
 ModelResult LoadXFile(const std::string& path, Scene& out, std::string* why) {
-  std::vector<uint8_t> bytes;
-  const ModelResult r = ReadModelFileBytes(path, bytes);
+  ModelFileStream file;
+  ModelResult r = file.Open(path);
+  std::vector<uint8_t> bytes(std::min<size_t>(file.size(), 16));
+  if (r == ModelResult::Ok && file.Read(bytes.data(), bytes.size()) != bytes.size()) r = ModelResult::InvalidData;
   if (r != ModelResult::Ok) {
     if (why) *why = ModelResultText(r);
     return r;
+  }
+  // Text, the usual encoding of large files, is parsed as it is read.
+  if (bytes.size() == 16 && std::memcmp(bytes.data() + 8, "txt ", 4) == 0) {
+    xfile::TextReader text = [&file](uint8_t* to, size_t max) { return file.Read(to, max); };
+    return ReadX(bytes, nullptr, &text, out, why);
+  }
+  const size_t head = bytes.size();
+  bytes.resize(file.size());
+  if (file.Read(bytes.data() + head, bytes.size() - head) != bytes.size() - head) {
+    if (why) *why = ModelResultText(ModelResult::InvalidData);
+    return ModelResult::InvalidData;
   }
   return ReadXFileTaking(std::move(bytes), out, why);
 }

@@ -33,6 +33,10 @@ enum : uint16_t {
 
 // Names and strings longer than this are refused: nothing legitimate comes close.
 constexpr uint32_t kMaxTextLength = 1u << 16;
+// A body read in pieces: how much is read at a time, and how much is kept unread ahead of each
+// token (the longest token and the delimiter after it).
+constexpr size_t kPieceBytes = size_t(1) << 20;
+constexpr size_t kLookahead = kMaxTextLength + 2;
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -54,18 +58,43 @@ Token Lexer::Fail(const char* why) {
 
 Token Lexer::Next() { return binary_ ? NextBinary() : NextText(); }
 
+bool Lexer::Refill() {
+  if (ended_) return false;
+  window_.erase(window_.begin(), window_.begin() + ptrdiff_t(pos_));
+  pos_ = 0;
+  const size_t kept = window_.size();
+  window_.resize(kept + kPieceBytes);
+  const size_t got = reader_(window_.data() + kept, kPieceBytes);
+  window_.resize(kept + got);
+  data_ = window_;
+  ended_ = got == 0;
+  return !ended_;
+}
+
+void Lexer::Ensure(size_t bytes) {
+  while (data_.size() - pos_ < bytes && Refill()) {
+  }
+}
+
 Token Lexer::NextText() {
-  const size_t n = data_.size();
   for (;;) {
-    while (pos_ < n && IsSpace(data_[pos_])) ++pos_;
-    if (pos_ >= n) return Token{};
+    while (pos_ < data_.size() && IsSpace(data_[pos_])) ++pos_;
+    if (pos_ >= data_.size()) {
+      if (Refill()) continue;
+      return Token{};
+    }
+    Ensure(kLookahead);
     const uint8_t c = data_[pos_];
-    if (c == '#' || (c == '/' && pos_ + 1 < n && data_[pos_ + 1] == '/')) {
-      while (pos_ < n && data_[pos_] != '\n') ++pos_;
+    if (c == '#' || (c == '/' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '/')) {
+      for (;;) {
+        while (pos_ < data_.size() && data_[pos_] != '\n') ++pos_;
+        if (pos_ < data_.size() || !Refill()) break;
+      }
       continue;
     }
     break;
   }
+  const size_t n = data_.size();
   const uint8_t c = data_[pos_];
   switch (c) {
     case '{':
@@ -96,7 +125,8 @@ Token Lexer::NextText() {
     case '"': {
       size_t e = pos_ + 1;
       while (e < n && data_[e] != '"') ++e;
-      if (e >= n) return Fail("unterminated string");
+      // Not closed within the bytes ahead of a body read in pieces: longer than any string may be.
+      if (e >= n) return Fail(ended_ ? "unterminated string" : "string too long");
       if (e - pos_ - 1 > kMaxTextLength) return Fail("string too long");
       Token t{Tok::String, std::string(reinterpret_cast<const char*>(&data_[pos_ + 1]), e - pos_ - 1), 0};
       pos_ = e + 1;

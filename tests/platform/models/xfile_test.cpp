@@ -1,6 +1,10 @@
 // The X reader on files made here: every value of a skinned, animated file, the same file in
 // the binary and compressed encodings, and the ways a file can be wrong.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "model_builders.h"
 #include "platform/models/model_files.h"
@@ -170,6 +174,38 @@ Frame C { { Kept } }
   EXPECT_EQ(quad.faceSizes, (std::vector<uint32_t>{4}));
   EXPECT_EQ(quad.faceIndices, (std::vector<uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(s, Read(Bytes(text)));
+}
+
+// A text file is read a piece at a time: numbers, comments and strings that cross the pieces
+// read as they do from the whole file.
+TEST(XFileReader, ATextFileReadInPiecesReadsAsTheWholeFile) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("zarvo_pieces_" + std::to_string(getpid()) + ".x")).string();
+  auto load = [&](const std::string& text, Scene& s, std::string* why) {
+    std::ofstream(path, std::ios::binary) << text;
+    const ModelResult r = LoadXFile(path, s, why);
+    std::filesystem::remove(path);
+    return r;
+  };
+  std::string grid = test::GridX(200);
+  grid.insert(grid.find('\n') + 1, "# " + std::string(1536 * 1024, '-') + "\n// and another\n");
+  ASSERT_GT(grid.size(), 3u << 20);
+  Scene streamed;
+  std::string why;
+  ASSERT_EQ(load(grid, streamed, &why), ModelResult::Ok) << why;
+  EXPECT_EQ(CountScene(streamed).vertices, 40000u);
+  EXPECT_EQ(CountScene(streamed).faces, 199u * 199u);
+  EXPECT_EQ(streamed.root.children.at(0).meshes.at(0).positions.back(), (Vec3{199.5f, 199.25f, 0}));
+  EXPECT_EQ(streamed, Read(Bytes(grid)));
+
+  // A string longer than any may be, crossing into the next piece, is refused as from memory.
+  const std::string longName = "xof 0303txt 0032\nMaterial { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" +
+                               std::string(70000, 'a') + "\"; } }";
+  Scene s;
+  EXPECT_EQ(load(longName, s, &why), ModelResult::InvalidData);
+  EXPECT_EQ(ReadXFile(Bytes(longName), s), ModelResult::InvalidData);
+  EXPECT_EQ(load("xof ", s, &why), ModelResult::InvalidData);
+  EXPECT_EQ(load(std::string("xof 0303bin 0032"), s, &why), ModelResult::Ok) << why;
 }
 
 TEST(XFileReader, DeclDataGivesNormalsTexCoordsAndColours) {
