@@ -64,7 +64,9 @@ for rep in $(seq "$REPS"); do
       frames=$FRAMES warmup=$WARMUP
       if [[ -z $frames ]]; then
         case $case in
-          boxes:100) frames=300 ;; boxes:1000) frames=100 ;; mesh:1000000 | skinned:200) frames=10 ;; *) frames=30 ;;
+          # About three seconds a run or more: shorter runs measured start-up and noise more than frames.
+          boxes:100) frames=2000 ;; boxes:1000) frames=500 ;; mesh:1000000) frames=40 ;; skinned:200) frames=50 ;;
+          *) frames=150 ;;
         esac
       fi
       [[ -n $warmup ]] || warmup=$(( frames / 10 > 2 ? frames / 10 : 2 ))
