@@ -641,6 +641,9 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
     if (!fillTarget) {
       if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL) && hasStencil)
         glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, s);
+      else if ((flags & D3DCLEAR_ZBUFFER) && hasStencil && stencilKnownTexture_ &&
+               stencilKnownTexture_ == depthStencil_->GlTexture())
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, knownStencil_);  // writes what the stencil holds
       else if (flags & D3DCLEAR_ZBUFFER)
         glClearBufferfv(GL_DEPTH, 0, &depth);
       else if ((flags & D3DCLEAR_STENCIL) && hasStencil)
@@ -648,6 +651,20 @@ void Device::ClearRects(uint32_t count, const Rect* rects, uint32_t flags, Color
     }
   }
   if (fillTarget) glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+  if ((flags & D3DCLEAR_STENCIL) && hasStencil) {
+    const uint32_t texture = depthStencil_->GlTexture();
+    auto coversAll = [this](const Rect& r) {
+      return r.left <= 0 && r.top <= 0 && r.right >= int32_t(depthStencil_->Width()) &&
+             r.bottom >= int32_t(depthStencil_->Height());
+    };
+    const bool whole = coversAll(bounds) && (!count || std::any_of(rects, rects + count, coversAll));
+    if (whole) {
+      stencilKnownTexture_ = texture;
+      knownStencil_ = uint8_t(s);
+    } else if (stencilKnownTexture_ == texture && knownStencil_ != uint8_t(s)) {
+      stencilKnownTexture_ = 0;
+    }
+  }
   dirty_ |= kDirtyRaster | kDirtyBlend | kDirtyDepth | kDirtyStencil;
 }
 

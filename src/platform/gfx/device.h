@@ -561,6 +561,11 @@ class Device {
   // GetFrontBufferData reads and a partial present keeps around its rectangle) is brought up
   // to date before the back buffer changes.
   bool frontPending_ = false;
+  // The depth-stencil texture whose every stencil value is knownStencil_ (0: none known). A
+  // depth-only clear of it then clears stencil to that same value as well: a masked depth clear
+  // of a packed depth-stencil buffer costs software rasterisers a read and a write per pixel.
+  uint32_t stencilKnownTexture_ = 0;
+  uint8_t knownStencil_ = 0;
   Rect frontSource_{};
   int32_t presentUniforms_[3] = {-1, -1, -1};
   bool gammaDirty_ = true;

@@ -214,6 +214,8 @@ constexpr GLenum kScreenClockwise = GL_CW;
 
 void Device::ApplyState() {
   const auto& rs = renderStates_;
+  if (rs[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->GlTexture() == stencilKnownTexture_)
+    stencilKnownTexture_ = 0;  // the draw may write stencil
   if (dirty_ & (kDirtyFramebuffer | kDirtyDepth | kDirtyStencil)) BindFramebufferForDraw(DepthStencilInUse());
   if (dirty_ & kDirtyViewport) {
     // With the upper-left origin GL settles a pixel centre lying exactly on a horizontal edge the

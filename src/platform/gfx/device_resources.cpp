@@ -317,6 +317,7 @@ void Device::DeleteGlTexture(uint32_t texture) {
   }
   for (auto& bound : boundTextures_)
     if (bound == texture) bound = 0;
+  if (texture == stencilKnownTexture_) stencilKnownTexture_ = 0;  // its name may be given again
   GLuint t = texture;
   glDeleteTextures(1, &t);
   dirty_ |= kDirtyTextures;
@@ -328,6 +329,7 @@ void Device::UploadRegion(uint32_t texture, Format format, uint32_t level, int32
   if (!LookupGlFormat(format, &f) || !MakeCurrent()) return;
   FlushBatch();
   if (backBuffer_ && texture == backBuffer_->glTexture_) SettleFront();
+  if (texture == stencilKnownTexture_) stencilKnownTexture_ = 0;
   // Cube faces are layers of the cube map.
   if (f.compressed) {
     const GLsizei size = GLsizei(LevelByteSize(format, w, h));
@@ -566,6 +568,7 @@ HRESULT Device::ColorFill(Surface* surface, const Rect* rect, Color color) {
 
 bool Device::BlitSurfaces(Surface* source, const Rect& s, Surface* dest, const Rect& d, bool linear) {
   if (dest == backBuffer_.get()) SettleFront();
+  if (dest->GlTexture() == stencilKnownTexture_) stencilKnownTexture_ = 0;
   const Format f = source->GetFormat();
   const bool depth = IsDepthFormat(f);
   const GLenum attach =

@@ -466,5 +466,49 @@ TEST_F(GfxTest, LinesCoverTheirPixels) {
   EXPECT_EQ(Rgb(px[6 * kWidth + 5]), 0u);
 }
 
+// A depth-only clear leaves every stencil value as it was: after a whole stencil clear, after a
+// draw that wrote stencil, and after a stencil clear of part of the target. Each case then
+// paints the whole target green where stencil equals `probe` and counts the green columns of
+// the middle row: 128 columns in all, the left half being 0..63.
+TEST_F(GfxTest, DepthOnlyClearsKeepTheStencil) {
+  auto paintWhere = [&](uint32_t probe) {
+    dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    dev().SetRenderState(D3DRS_STENCILENABLE, 1);
+    dev().SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev().SetRenderState(D3DRS_STENCILREF, probe);
+    dev().SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    DrawQuad(Quad(0, 0, kWidth, kHeight, 0xFF00FF00u));
+    dev().SetRenderState(D3DRS_STENCILENABLE, 0);
+    const auto px = ReadTarget();
+    int green = 0;
+    for (uint32_t x = 0; x < kWidth; ++x) green += Rgb(px[size_t(kHeight / 2) * kWidth + x]) == 0x00FF00u;
+    return green;
+  };
+  auto writeLeftHalf = [&](uint32_t value) {
+    dev().SetRenderState(D3DRS_STENCILENABLE, 1);
+    dev().SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    dev().SetRenderState(D3DRS_STENCILREF, value);
+    dev().SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    DrawQuad(Quad(0, 0, kWidth / 2, kHeight, 0xFF0000FFu));
+    dev().SetRenderState(D3DRS_STENCILENABLE, 0);
+  };
+
+  ASSERT_EQ(dev().Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 5), D3D_OK);
+  ASSERT_EQ(dev().Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+  EXPECT_EQ(paintWhere(5), 128);
+
+  writeLeftHalf(9);
+  ASSERT_EQ(dev().Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(paintWhere(9), 64);
+  EXPECT_EQ(paintWhere(5), 64);
+
+  ASSERT_EQ(dev().Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5), D3D_OK);
+  const Rect rightHalf{int32_t(kWidth / 2), 0, int32_t(kWidth), int32_t(kHeight)};
+  ASSERT_EQ(dev().Clear(1, &rightHalf, D3DCLEAR_STENCIL, 0, 1.0f, 3), D3D_OK);
+  ASSERT_EQ(dev().Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(paintWhere(3), 64);
+  EXPECT_EQ(paintWhere(5), 64);
+}
+
 }  // namespace
 }  // namespace zarvo::gfx::test
