@@ -84,7 +84,8 @@ bool LoadModelMesh(const char* file, MeshRecord* into);
 
 // The scene universe: objects kept as one set, saved and loaded as a ".zvq" container.
 void UniverseForgetObject(int id);
-void UniverseForgetObjects(std::vector<int> ids);
+// ids: sorted.
+void UniverseForgetObjects(std::span<const int> ids);
 void ClearUniverse();
 
 }  // namespace zarvo::objects

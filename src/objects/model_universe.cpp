@@ -86,8 +86,7 @@ void UniverseForgetObject(int id) {
   m.erase(std::remove(m.begin(), m.end(), id), m.end());
 }
 
-void UniverseForgetObjects(std::vector<int> ids) {
-  std::sort(ids.begin(), ids.end());
+void UniverseForgetObjects(std::span<const int> ids) {
   std::erase_if(Members(), [&](int id) { return std::binary_search(ids.begin(), ids.end(), id); });
 }
 

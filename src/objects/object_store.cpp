@@ -384,9 +384,9 @@ class Deletion {
     RemoveMeshesFromBuffers(meshes);
     RemoveObjectsFromRenderer(objects);
     std::vector<int> ids(ids_.begin() + ptrdiff_t(swept_), ids_.end());
+    std::sort(ids.begin(), ids.end());
     UniverseForgetObjects(ids);
     for (size_t i = swept_; i < dying_.size(); ++i) ReleaseAnimation(*dying_[i]);
-    std::sort(ids.begin(), ids.end());
     std::erase_if(State().renderList, [&](int id) { return std::binary_search(ids.begin(), ids.end(), id); });
     swept_ = dying_.size();
   }
