@@ -338,16 +338,29 @@ struct ObjectRecord {
 
 // Pre-order walk of a frame tree (a frame, its child subtree, then its siblings) without
 // recursion. fn(frame) is called for every frame.
+// Every object is walked every frame: the frames still to visit stay on the call stack (one
+// per level of nesting below a frame with a sibling) and go to the heap only past kInline.
 template <typename Fn>
 void WalkFrames(FrameRecord* root, Fn&& fn) {
-  std::vector<FrameRecord*> stack;
-  if (root) stack.push_back(root);
-  while (!stack.empty()) {
-    FrameRecord* f = stack.back();
-    stack.pop_back();
+  constexpr size_t kInline = 64;
+  FrameRecord* pending[kInline];
+  std::vector<FrameRecord*> overflow;  // the frames above the first kInline
+  size_t size = 0;
+  auto push = [&](FrameRecord* f) {
+    if (size < kInline)
+      pending[size] = f;
+    else
+      overflow.push_back(f);
+    ++size;
+  };
+  if (root) push(root);
+  while (size > 0) {
+    --size;
+    FrameRecord* f = size < kInline ? pending[size] : overflow.back();
+    if (size >= kInline) overflow.pop_back();
     fn(f);
-    if (f->sibling) stack.push_back(f->sibling.get());
-    if (f->child) stack.push_back(f->child.get());
+    if (f->sibling) push(f->sibling.get());
+    if (f->child) push(f->child.get());
   }
 }
 

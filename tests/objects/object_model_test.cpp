@@ -1,5 +1,6 @@
 // The object table, the render list, instances, copies, deletion and the hooks other modules
 // call.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,35 @@ TEST_F(ObjectTest, FramesChainInPreOrder) {
   EXPECT_EQ(object(2)->frameList.size(), 50000u);
   DeleteObject3D(2);
   EXPECT_EQ(ObjectExists(2), 0);
+}
+
+// A frame, its child subtree, then its siblings: a spine of 100 frames (each the child of the
+// one before) with a leaf sibling beside each is visited down the spine, then the leaves from
+// the deepest up. Past the 64th level the frames still to visit no longer fit the walk's fixed
+// stack.
+TEST(WalkFramesTest, VisitsInPreOrderAtAnyDepth) {
+  constexpr int kDepth = 100;
+  auto root = std::make_unique<objects::FrameRecord>();
+  objects::FrameRecord* spine = root.get();
+  spine->index = 0;
+  for (int i = 0; i < kDepth; ++i) {
+    spine->sibling = std::make_unique<objects::FrameRecord>();
+    spine->sibling->index = 1000 + i;
+    if (i + 1 == kDepth) break;
+    spine->child = std::make_unique<objects::FrameRecord>();
+    spine->child->index = i + 1;
+    spine = spine->child.get();
+  }
+  std::vector<int> visited;
+  objects::WalkFrames(root.get(), [&](objects::FrameRecord* f) { visited.push_back(f->index); });
+  std::vector<int> expected;
+  for (int i = 0; i < kDepth; ++i) expected.push_back(i);
+  for (int i = kDepth; i-- > 0;) expected.push_back(1000 + i);
+  EXPECT_EQ(visited, expected);
+
+  visited.clear();
+  objects::WalkFrames(nullptr, [&](objects::FrameRecord* f) { visited.push_back(f->index); });
+  EXPECT_TRUE(visited.empty());
 }
 
 TEST_F(ObjectTest, InstancesGoWithTheirSource) {
