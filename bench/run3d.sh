@@ -9,7 +9,8 @@
 #                             boxes N = 100, 1000, 5000 (textured, lit, each turned every frame),
 #                             mesh M = 100000, 1000000 triangles (static), terrain 256 x 256 tiles,
 #                             skinned N = 50, 200 animated copies of one model (assimp-testmodels'
-#                             Testwuson.X; Ogre has no loader for it and shows "-")
+#                             Testwuson.X looping its run animation; Irrlicht loads a copy of the
+#                             file with that animation set only; Ogre has no loader for it: "-")
 #   bench/run3d.sh --quick    one repetition of 10 frames after 2 warm-up frames
 #
 # Irrlicht's terrain node draws far patches with fewer triangles (its level of detail); the

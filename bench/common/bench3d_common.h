@@ -230,8 +230,19 @@ inline void SkinnedPosition(int i, int n, float* x, float* y, float* z) {
   *z = 0.0f;
 }
 
+// Every program loops the file's first animation set, Wuson_Run: keys from 0 to 4,640 ticks of
+// 1/4800 s (the file also holds a walk of 17,280 ticks and a one-key bind pose), 80 ticks a
+// drawn frame, about the model's own pace at 60 frames per second.
+constexpr float kSkinnedLoopTicks = 4640.0f;
+constexpr float kSkinnedTicksPerFrame = 80.0f;
+
 // Copy i starts this far into its animation (0 to 1 of the loop).
 inline float SkinnedPhase(int i) { return float((i * 37) % 100) / 100.0f; }
+
+// Where in the loop copy i is at a frame, in ticks.
+inline float SkinnedTicks(int i, int frame) {
+  return std::fmod(kSkinnedLoopTicks * SkinnedPhase(i) + float(frame) * kSkinnedTicksPerFrame, kSkinnedLoopTicks);
+}
 
 inline void SkinnedCamera(int n, int frame, float eye[3], float at[3]) {
   const float extent = float(BoxGridSide(n)) * kSkinnedSpacingY;

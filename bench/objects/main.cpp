@@ -24,9 +24,6 @@ using bench3d::Scene;
 bench3d::Options g_options;
 int g_status = 0;
 constexpr int kImage = 1;
-// The model's keys are in ticks of 1/4800 s: this plays it at about its own pace at 60 frames
-// per second.
-constexpr float kSkinnedTicksPerFrame = 80.0f;
 
 bool Check(const char* what) {
   if (zarvo::GetLastErrorCode() == 0) return true;
@@ -119,16 +116,15 @@ bool BuildTerrain(int tiles) {
 bool BuildSkinned(int n) {
   zarvo::LoadObject(bench3d::kSkinnedModel, 1);
   if (!Check("LoadObject")) return false;
-  const float total = float(zarvo::GetObjectTotalFrames(1));
   for (int i = 0; i < n; ++i) {
     if (i > 0) zarvo::CloneObject(i + 1, 1, 1);
     float x, y, z;
     bench3d::SkinnedPosition(i, n, &x, &y, &z);
     zarvo::SetObjectPosition(i + 1, x, y, z);
     zarvo::TextureObject(i + 1, kImage);
-    zarvo::LoopObject(i + 1);
-    zarvo::SetObjectFrame(i + 1, total * bench3d::SkinnedPhase(i));
-    zarvo::SetObjectSpeed(i + 1, kSkinnedTicksPerFrame * 100.0f);
+    zarvo::LoopObjectRange(i + 1, 0.0f, bench3d::kSkinnedLoopTicks);
+    zarvo::SetObjectFrame(i + 1, bench3d::SkinnedTicks(i, 0));
+    zarvo::SetObjectSpeed(i + 1, bench3d::kSkinnedTicksPerFrame * 100.0f);
   }
   return Check("skinned");
 }

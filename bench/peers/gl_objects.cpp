@@ -24,8 +24,6 @@ namespace {
 using bench3d::Mat;
 using bench3d::Scene;
 
-constexpr double kSkinnedTicksPerFrame = 80.0;  // the model's keys are in 1/4800 s
-
 // The same lighting with up to four bone matrices per vertex (column vectors, as assimp keeps
 // them), applied in the model's space before the copy's world transform.
 const char* kSkinnedVertexSource = R"(#version 450 core
@@ -127,7 +125,6 @@ class SkinnedModel {
     const aiAnimation& animation = *scene_->mAnimations[0];
     for (unsigned c = 0; c < animation.mNumChannels; ++c)
       channels_[FindNode(scene_->mRootNode, animation.mChannels[c]->mNodeName)] = animation.mChannels[c];
-    duration_ = animation.mDuration;
     rootInverse_ = scene_->mRootNode->mTransformation;
     rootInverse_.Inverse();
     palette_.resize(bones_.size());
@@ -136,7 +133,6 @@ class SkinnedModel {
 
   const Buffers& buffers() const { return buffers_; }
   GLsizei stride() const { return stride_; }
-  double duration() const { return duration_; }
 
   // The bone matrices at a time (in ticks) of the first animation.
   const std::vector<aiMatrix4x4>& Pose(double ticks) {
@@ -213,7 +209,6 @@ class SkinnedModel {
   std::map<const aiNode*, aiMatrix4x4> globals_;
   std::vector<aiMatrix4x4> palette_;
   aiMatrix4x4 rootInverse_;
-  double duration_ = 0;
 };
 
 }  // namespace
@@ -331,9 +326,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < o.count; ++i) {
         float x, y, z;
         bench3d::SkinnedPosition(i, o.count, &x, &y, &z);
-        const double ticks = std::fmod(model.duration() * bench3d::SkinnedPhase(i) + frame * kSkinnedTicksPerFrame,
-                                       model.duration());
-        const std::vector<aiMatrix4x4>& pose = model.Pose(ticks);
+        const std::vector<aiMatrix4x4>& pose = model.Pose(bench3d::SkinnedTicks(i, frame));
         glUniformMatrix4fv(bonesAt, GLsizei(pose.size()), GL_TRUE, &pose[0].a1);
         draw(meshes[0], bench3d::RotateTranslate(0, 0, 0, x, y, z));
       }

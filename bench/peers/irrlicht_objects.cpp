@@ -2,7 +2,8 @@
 // scene manager's mesh cache with the static hardware-mapping hint, one mesh scene node per
 // box, one node for the big mesh, Irrlicht's own terrain node from a height map for the terrain
 // (with its level of detail, or at full detail when asked),
-// an animated mesh scene node per skinned copy (Irrlicht skins each node's joints itself),
+// an animated mesh scene node per skinned copy (Irrlicht skins the shared mesh on the CPU for
+// each node it animates and draws),
 // a directional light scene node, a camera scene node moved every frame.
 // Prints "scene N frames seconds fps peak_kB".
 #include <irrlicht.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,25 @@ scene::IMesh* CacheMesh(scene::ISceneManager* smgr, const char* name, const std:
   return smgr->getMesh(name)->getMesh(0);
 }
 
+// Irrlicht 1.8's X loader appends the keys of every animation set in a file to the same joints.
+// The model's sets are a run, a walk and a one-key bind pose; with the bind pose last, every
+// joint's last key is at 0, the mesh reports no frames and never leaves its rest pose. Its users
+// load such a model with only the animation they play: this copy keeps the first set (the run
+// the other programs loop) and drops the sets after it.
+bool WriteFirstAnimationSet(const char* from, const std::string& to) {
+  std::ifstream in(from);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string model = text.str();
+  const size_t first = model.find("\nAnimationSet ");
+  if (!in || first == std::string::npos) return false;
+  const size_t second = model.find("\nAnimationSet ", first + 1);
+  if (second != std::string::npos) model.resize(second + 1);
+  std::ofstream out(to);
+  out << model;
+  return bool(out.flush());
+}
+
 void Textured(scene::ISceneNode* node, video::ITexture* texture) {
   node->setMaterialTexture(0, texture);
   node->setMaterialFlag(video::EMF_LIGHTING, true);
@@ -84,6 +106,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<scene::ISceneNode*> boxes;
+  std::vector<scene::IAnimatedMeshSceneNode*> copies;
   if (o.scene == Scene::kBoxes) {
     scene::IMesh* box = CacheMesh(smgr, "box", {bench3d::MakeBox()});
     for (int i = 0; i < o.count; ++i) {
@@ -99,20 +122,22 @@ int main(int argc, char** argv) {
     for (int p = 0; p < count; ++p) pieces.push_back(bench3d::MakePiece(p, count));
     Textured(smgr->addMeshSceneNode(CacheMesh(smgr, "sheet", pieces)), texture);
   } else if (o.scene == Scene::kSkinned) {
-    scene::IAnimatedMesh* model = smgr->getMesh(bench3d::kSkinnedModel);
-    if (!model) {
-      std::fprintf(stderr, "Irrlicht: %s not loaded\n", bench3d::kSkinnedModel);
+    const std::string modelFile = stem + ".x";
+    scene::IAnimatedMesh* model =
+        WriteFirstAnimationSet(bench3d::kSkinnedModel, modelFile) ? smgr->getMesh(modelFile.c_str()) : nullptr;
+    unlink(modelFile.c_str());
+    if (!model || model->getFrameCount() < u32(bench3d::kSkinnedLoopTicks)) {
+      std::fprintf(stderr, "Irrlicht: %s not loaded with its animation\n", bench3d::kSkinnedModel);
       return 1;
     }
-    const float frames = float(model->getFrameCount());
     for (int i = 0; i < o.count; ++i) {
       float x, y, z;
       bench3d::SkinnedPosition(i, o.count, &x, &y, &z);
       scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(model, nullptr, -1, core::vector3df(x, y, z));
       Textured(node, texture);
-      node->setLoopMode(true);
-      node->setCurrentFrame(frames * bench3d::SkinnedPhase(i));
-      node->setAnimationSpeed(60.0f);
+      // Each step sets the frame itself, by frames drawn as the other programs, not by the clock.
+      node->setAnimationSpeed(0.0f);
+      copies.push_back(node);
     }
   } else {
     // The height map as a grey image, one pixel per grid point.
@@ -166,6 +191,7 @@ int main(int argc, char** argv) {
     } else if (o.scene == Scene::kMesh) {
       bench3d::MeshCamera(frame, eye, at);
     } else if (o.scene == Scene::kSkinned) {
+      for (int i = 0; i < o.count; ++i) copies[size_t(i)]->setCurrentFrame(bench3d::SkinnedTicks(i, frame));
       bench3d::SkinnedCamera(o.count, frame, eye, at);
     } else {
       bench3d::TerrainCamera(o.count, frame, eye, at);
