@@ -1,6 +1,7 @@
 // What deleting many objects costs: N boxes made and drawn once, then all deleted at once
-// (DeleteObjectRange); N boxes made and drawn again, then the engine shut down with them.
-// Prints "teardown N delete_seconds shutdown_seconds".
+// (DeleteObjectRange); made and drawn again, then deleted one by one in a loop (DeleteObject3D,
+// as a program without the range command would); made and drawn a third time, then the engine
+// shut down with them. Prints "teardown N delete_seconds shutdown_seconds loop_seconds".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 int g_count = 5000;
 double g_delete = 0;
+double g_loop = 0;
 Clock::time_point g_programEnd;
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
@@ -33,6 +35,10 @@ void Program() {
   zarvo::DeleteObjectRange(1, g_count);
   g_delete = Seconds(start, Clock::now());
   Build();
+  const auto loopStart = Clock::now();
+  for (int i = 0; i < g_count; ++i) zarvo::DeleteObject3D(i + 1);
+  g_loop = Seconds(loopStart, Clock::now());
+  Build();
   g_programEnd = Clock::now();
 }
 
@@ -45,6 +51,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int status = zarvo::RunProgram(1, argv, Program);
-  std::printf("teardown %d %.4f %.4f\n", g_count, g_delete, Seconds(g_programEnd, Clock::now()));
+  std::printf("teardown %d %.4f %.4f %.4f\n", g_count, g_delete, Seconds(g_programEnd, Clock::now()), g_loop);
   return status;
 }

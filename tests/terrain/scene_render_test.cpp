@@ -424,6 +424,81 @@ TEST_F(SceneTest, EveryTileInViewShowsAndFollowsItsHeights) {
   expectAll(0x000000u, "lowered out of view");
 }
 
+// What a frame sends is the blocks (runs of 16 tiles in a row) whose bounds may reach the view;
+// every pixel still comes out as the formulas give it. Looking down from 10 above (42.5, 85.5)
+// of a 128 x 128 grid of unit tiles, the view reaches 8 across and 6 along (the bounds test
+// widens it by under 2 %, too little to take in another row or block), so rows 79 to 91 and
+// columns 34 to 50 show: blocks 2 and 3 of 13 rows, 26 x 16 tiles, 832 of the grid's 32,768
+// triangles, and the screen all white. With the far plane at 8 the flat ground is out of view
+// and nothing is sent. Raising one point, (46, 84) near the right end of block 2, to 5 brings
+// back exactly the blocks of the four tiles around it (rows 83 and 84 of block 2: 64 triangles),
+// of which the camera sees the front of tile (45, 84) only, and of it what is higher than 2
+// (nearer than the far plane): its point (45.85, 84.2) lies on the half (x0, z0), (x1, z1),
+// (x1, z0) at height 5 x (0.85 - 0.2) = 3.25, 6.75 below the camera, so it shows at
+// x = 320 + 3.35 / (6.75 x 0.8) x 320 = 518.5 and y = 240 + 1.3 / (6.75 x 0.6) x 240 = 317.0,
+// about ten pixels inside the tile's edges; the tile spans x 465 to 600 and y 285 to 360. A
+// camera with the grid wholly behind it sends nothing.
+TEST_F(SceneTest, OnlyBlocksThatMayReachTheViewAreSent) {
+  StopEngine();
+  ASSERT_EQ(StartEngine(1, 640, 480, nullptr), 0);
+  KeepWindowContents(mainWindow());
+  EnableManualRender();
+  SetFrameRateLimit(0);
+  DisableAutoCamera();
+  ShowCameraBackdrop(0);
+  SetCameraBackdropColor(0, 0xFF000000u);
+  CreateTerrain(1, 128, 128, 128, 128);
+  SetTerrainRenderFlags(1, 0, 0, 1, 2, 0, 1, 1);  // solid, unlit white
+  // One frame: the triangles it sent, with the back buffer and the window as presented.
+  struct Shown {
+    uint64_t triangles = 0;
+    std::vector<uint32_t> drawn;
+    WindowPixels window;
+  };
+  auto frame = [&] {
+    Shown f;
+    const uint64_t before = device().Stats().primitives;
+    f.drawn = Frame();
+    f.triangles = device().Stats().primitives - before;
+    display::EndFrameScene();
+    display::PresentFrame();
+    display::BeginFrameScene();
+    f.window = ReadWindowPixels(mainWindow());
+    return f;
+  };
+  LookDown(0, 42.5f, 10, 85.5f);
+  Shown f = frame();
+  EXPECT_EQ(f.triangles, 832u);
+  ASSERT_TRUE(f.window.ok()) << f.window.error;
+  EXPECT_EQ(f.window.Count(0xFFFFFFu, 0, 0, 640, 480), 640 * 480);
+  SetCameraDepthRange(0, 1, 8);
+  f = frame();
+  EXPECT_EQ(f.triangles, 0u);
+  EXPECT_EQ(f.window.Count(0x000000u, 0, 0, 640, 480), 640 * 480);
+  SetTerrainPointHeight(1, 46, 84, 5);
+  RefreshTerrain(1);
+  f = frame();
+  EXPECT_EQ(f.triangles, 64u);
+  ExpectNear(At(f.drawn, 518, 317), 255, 255, 255, 0, "the raised tile");
+  EXPECT_EQ(f.window.Pixel(518, 317) & 0xFFFFFFu, 0xFFFFFFu) << "the raised tile as shown";
+  EXPECT_GT(f.window.Count(0xFFFFFFu, 0, 0, 640, 480), 0);
+  EXPECT_EQ(f.window.Count(0xFFFFFFu, 460, 280, 605, 365), f.window.Count(0xFFFFFFu, 0, 0, 640, 480))
+      << "white only around the peak";
+  EXPECT_EQ(f.window.Pixel(320, 240) & 0xFFFFFFu, 0u);
+  // From 5 above (64, -10), looking away from the grid, then towards it.
+  SetCameraDepthRange(0, 1, 3000);
+  SetCameraPosition(0, 64, 5, -10);
+  SetCameraAngles(0, 0, 180, 0);
+  f = frame();
+  EXPECT_EQ(f.triangles, 0u);
+  EXPECT_EQ(f.window.Count(0x000000u, 0, 0, 640, 480), 640 * 480);
+  SetCameraAngles(0, 0, 0, 0);
+  f = frame();
+  EXPECT_GT(f.triangles, 0u);
+  EXPECT_LT(f.triangles, 32768u);
+  ASSERT_EQ(errorCode(), 0);
+}
+
 // The frame's counters take every draw the terrain makes. A 200 x 200 grid is 80,000 triangles
 // in four index chunks (21,844 triangles each, the rest in the last). Seen whole from 2,000
 // above its middle (the view reaches 0.8 x 2,000 = 1,600 across and 0.6 x 2,000 = 1,200 along,

@@ -1,5 +1,7 @@
 #include "platform/gfx/fixed_function.h"
 
+#include "platform/gfx/program_store.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -229,6 +231,8 @@ uint32_t Compile(GLenum type, const std::string& source, std::string* log) {
 }
 
 uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
+  const ProgramSources sources{vs, fs};
+  if (const uint32_t stored = LoadStoredProgram(sources)) return stored;
   GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
   if (!v) return 0;
   GLuint f = Compile(GL_FRAGMENT_SHADER, fs, log);
@@ -237,9 +241,12 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
     return 0;
   }
   GLuint program = glCreateProgram();
+  PrepareProgramForStore(program);
   glAttachShader(program, v);
   glAttachShader(program, f);
   glLinkProgram(program);
+  glDetachShader(program, v);
+  glDetachShader(program, f);
   glDeleteShader(v);
   glDeleteShader(f);
   GLint ok = 0;
@@ -249,6 +256,7 @@ uint32_t Link(const std::string& vs, const std::string& fs, std::string* log) {
     glDeleteProgram(program);
     return 0;
   }
+  StoreProgram(sources, program);
   return program;
 }
 
@@ -581,9 +589,14 @@ uint32_t BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string* log
   return Link(FixedFunctionVertexSource(key), FixedFunctionFragmentSource(key), log);
 }
 
-uint32_t LinkSeparableProgram(uint32_t shader, std::string* log) {
+namespace {
+
+// Links a separable program from a compiled shader object and deletes the shader; stores the
+// program under sources when they are given.
+uint32_t LinkSeparable(uint32_t shader, std::string* log, const ProgramSources* sources) {
   GLuint program = glCreateProgram();
   glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+  if (sources) PrepareProgramForStore(program);
   glAttachShader(program, shader);
   glLinkProgram(program);
   glDetachShader(program, shader);
@@ -595,12 +608,21 @@ uint32_t LinkSeparableProgram(uint32_t shader, std::string* log) {
     glDeleteProgram(program);
     return 0;
   }
+  if (sources) StoreProgram(*sources, program);
   return program;
 }
 
+}  // namespace
+
+uint32_t LinkSeparableProgram(uint32_t shader, std::string* log) { return LinkSeparable(shader, log, nullptr); }
+
 uint32_t BuildSeparableProgram(bool vertex, const std::string& source, std::string* log) {
+  ProgramSources sources;
+  (vertex ? sources.vertex : sources.fragment) = source;
+  sources.separable = true;
+  if (const uint32_t stored = LoadStoredProgram(sources)) return stored;
   const GLuint shader = Compile(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, log);
-  return shader ? LinkSeparableProgram(shader, log) : 0;
+  return shader ? LinkSeparable(shader, log, &sources) : 0;
 }
 
 uint32_t BuildPresentProgram(std::string* log) {
