@@ -214,8 +214,33 @@ Matrix PoseTrack(const AnimationTrack& track, const FrameRecord& frame, float t,
     const Matrix m = blending ? Lerp(at(t), at(t2), s) : at(t);
     return mathx::MatrixMultiply(m, frame.user);
   }
-  Matrix local = frame.user;
   const bool spline = track.interpolation != 1;
+  if (data.matrixKeys.empty() && mathx::MatrixIsIdentity(frame.user)) {
+    // A frame nobody moved by hand: user x scaling x rotation x translation written out, each
+    // row of the rotation scaled and the translation as the last row, which is what the
+    // products give (their other terms are zeros).
+    Vector3 v{1.0f, 1.0f, 1.0f}, move{0.0f, 0.0f, 0.0f};
+    if (!data.scaleKeys.empty()) {
+      v = SamplePositions(data.scaleKeys, t, false);
+      if (blending) v = mathx::Lerp(v, SamplePositions(data.scaleKeys, t2, false), s);
+    }
+    Matrix local = Identity();
+    if (!data.rotationKeys.empty()) {
+      mathx::Quaternion q = SampleRotation(data.rotationKeys, t);
+      if (blending) q = Blend(q, SampleRotation(data.rotationKeys, t2), s);
+      local = mathx::MatrixRotationQuaternion(q);
+    }
+    const float scale[3] = {v.x, v.y, v.z};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) local.m[r][c] *= scale[r];
+    if (!data.positionKeys.empty()) {
+      move = SamplePositions(data.positionKeys, t, spline);
+      if (blending) move = mathx::Lerp(move, SamplePositions(data.positionKeys, t2, spline), s);
+    }
+    local.m[3][0] = move.x, local.m[3][1] = move.y, local.m[3][2] = move.z;
+    return local;
+  }
+  Matrix local = frame.user;
   if (!data.scaleKeys.empty()) {
     Vector3 v = SamplePositions(data.scaleKeys, t, false);
     if (blending) v = mathx::Lerp(v, SamplePositions(data.scaleKeys, t2, false), s);
@@ -380,16 +405,22 @@ void ShowVertexFrame(MeshRecord& mesh, float t) {
 void UpdatePose(ObjectRecord& object) {
   AnimationState& a = object.animationState;
   for (FrameRecord* frame : object.frameList) {
-    frame->local = mathx::MatrixMultiply(frame->user, frame->base);
     frame->matrixValid = 0;
+    frame->posedByTrack = 0;
   }
   if (const AnimationSet* set = object.animation.get()) {
     const bool blending = a.blending != 0;
     const float t = blending ? a.blendStart : a.currentFrame;
     for (const auto& track : set->tracks)
-      if (track->target)
+      if (track->target) {
         track->target->local = PoseTrack(*track, *track->target, t, blending, a.blendTarget, a.blendProgress);
+        track->target->posedByTrack = 1;
+      }
   }
+  // The frames no track poses keep their own matrix (a model's frames are mostly bones, which
+  // tracks pose).
+  for (FrameRecord* frame : object.frameList)
+    if (!frame->posedByTrack) frame->local = mathx::MatrixMultiply(frame->user, frame->base);
   if (!object.transform.frozen) {
     for (FrameRecord* frame : object.frameList) {
       frame->combined = frame->parent ? mathx::MatrixMultiply(frame->local, frame->parent->combined) : frame->local;

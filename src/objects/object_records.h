@@ -281,6 +281,7 @@ struct FrameRecord {
   Vector3 scale{1, 1, 1};
   Vector3 rotation;
   uint8_t matrixValid = 0;
+  uint8_t posedByTrack = 0;  // while an object is posed: a track gives this frame's local matrix
   std::unique_ptr<MeshRecord> mesh;
   std::unique_ptr<MeshRecord> shadowMesh;
   std::unique_ptr<MeshRecord> boundBoxMesh;

@@ -148,6 +148,36 @@ TEST_F(AnimationTest, RotationsTurnOnTheShorterArc) {
   EXPECT_NEAR(GetFramePositionX(1, 2), 5.0f, 1e-4f);
 }
 
+// A frame's keys scale, then turn, then move it, after the frame's own matrix. Frame 1 has keys
+// scale (2, 3, 4), 90 degrees about Y and position (1, 2, 3); frame 2 hangs from it at (1, 1, 1).
+// By hand (row vectors; 90 degrees about Y takes (x, y, z) to (z, y, -x)):
+//   own matrix the identity:  (1, 1, 1) S = (2, 3, 4), turned (4, 3, -2), moved (5, 5, 1)
+//   own scale 50%:            (0.5, 0.5, 0.5) S = (1, 1.5, 2), turned (2, 1.5, -1), moved (3, 3.5, 2)
+TEST_F(AnimationTest, KeysScaleTurnAndMoveAfterTheFramesOwnMatrix) {
+  CreateBoxObject(1, 1, 1, 1);
+  MakeMeshFromObject(1, 1);
+  AddFrameWithMesh(1, -1, 1);
+  AddFrameWithMesh(1, -1, 1);
+  LinkFrame(1, 1, 2);
+  SetFrameOffset(1, 2, 1, 1, 1);
+  for (int time : {0, 10}) {
+    AddFrameScaleKey(1, 1, time, 200, 300, 400);
+    AddFrameRotationKey(1, 1, time, 0, 90, 0);
+    AddFramePositionKey(1, 1, time, 1, 2, 3);
+  }
+  struct Case {
+    float ownScale, x, y, z;
+  } cases[] = {{100, 5, 5, 1}, {50, 3, 3.5f, 2}};
+  for (const Case& c : cases) {
+    SetFrameScale(1, 1, c.ownScale, c.ownScale, c.ownScale);
+    SetObjectFrame(1, 5);
+    DrawObjects();
+    EXPECT_NEAR(GetFramePositionX(1, 2), c.x, 1e-4f) << "own scale " << c.ownScale;
+    EXPECT_NEAR(GetFramePositionY(1, 2), c.y, 1e-4f) << "own scale " << c.ownScale;
+    EXPECT_NEAR(GetFramePositionZ(1, 2), c.z, 1e-4f) << "own scale " << c.ownScale;
+  }
+}
+
 // Two bones: bone "a" is moved up by 2, bone "b" turned 90 degrees about Z with an offset
 // matrix moving vertices by -1 in x first. Worked by hand (row vectors):
 //   vertex 0 (1, 0, 0), a 1.0:         (1, 2, 0)
