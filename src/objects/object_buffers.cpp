@@ -410,10 +410,12 @@ void RemoveObjectFromRenderer(ObjectRecord& object) {
 
 void RemoveObjectsFromRenderer(std::vector<const ObjectRecord*> objects) {
   std::sort(objects.begin(), objects.end());
-  auto gone = [&](const ObjectRecord* o) { return std::binary_search(objects.begin(), objects.end(), o); };
   ObjectManager& m = State().manager;
-  for (std::vector<ObjectRecord*>* list : {&m.textureOrdered, &m.visible, &m.transparent, &m.drawnThisFrame})
-    std::erase_if(*list, gone);
+  // The texture order is read only after a resort, which builds it afresh: emptied now, it costs
+  // nothing to the deletions that follow.
+  m.textureOrdered.clear();
+  for (std::vector<ObjectRecord*>* list : {&m.visible, &m.transparent, &m.drawnThisFrame})
+    EraseSorted(*list, std::span<const ObjectRecord* const>(objects), list != &m.drawnThisFrame);
   RequestResort();
 }
 

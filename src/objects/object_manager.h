@@ -2,6 +2,8 @@
 // render-state cache and the passes that draw objects.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -93,6 +95,37 @@ struct ObjectManager {
   gfx::Matrix passView;
   bool projectionChanged = false;
 };
+
+// Takes the values of `sorted` (ascending) out of `list`, keeping the order of the rest. A few
+// are looked for one by one and shifted over, from both ends of a list that holds each value at
+// most once (`unique`: a loop deleting objects in or against creation order finds each at once);
+// many are taken out in one pass.
+template <typename T, typename U>
+void EraseSorted(std::vector<T>& list, std::span<const U> sorted, bool unique) {
+  constexpr size_t kFew = 8;
+  if (sorted.empty() || list.empty()) return;
+  if (sorted.size() > kFew) {
+    std::erase_if(list, [&](const T& v) { return std::binary_search(sorted.begin(), sorted.end(), v); });
+    return;
+  }
+  for (const U& value : sorted) {
+    if (!unique) {
+      for (auto it = list.begin(); (it = std::find(it, list.end(), value)) != list.end();) it = list.erase(it);
+      continue;
+    }
+    for (size_t front = 0, back = list.size(); front < back;) {
+      if (list[front] == value) {
+        list.erase(list.begin() + ptrdiff_t(front));
+        break;
+      }
+      if (list[--back] == value) {
+        list.erase(list.begin() + ptrdiff_t(back));
+        break;
+      }
+      ++front;
+    }
+  }
+}
 
 // Buffer operations.
 bool AddMeshToBuffers(MeshRecord& mesh, bool separate);

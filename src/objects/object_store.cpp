@@ -56,6 +56,7 @@ ObjectRecord* AddObjectRecord(int id, std::unique_ptr<ObjectRecord> record) {
   ObjectsState& s = State();
   GrowObjectTable(id);
   ObjectRecord* r = record.get();
+  if (r->instanceSource) ++s.instanceCount;
   s.objects[id] = std::move(record);
   if (std::find(s.renderList.begin(), s.renderList.end(), id) == s.renderList.end()) s.renderList.push_back(id);
   RequestResort();
@@ -312,26 +313,31 @@ namespace {
 // Deletes objects in the order given, each followed by its instances. Each leaves the table
 // and has its callbacks run one by one; what the deletions share (the buffers, the draw lists,
 // the universe, the render list) is swept once for all of them, so deleting every object costs
-// about as much as walking them once. Before a callback runs, everything deleted so far is gone
-// as a deletion of its own would have left it.
+// about as much as walking them once, and deleting one costs about as much as finding it in
+// those lists while no instances exist. Before a callback runs, everything deleted so far is
+// gone as a deletion of its own would have left it.
 class Deletion {
  public:
   Deletion() {
     ObjectsState& s = State();
+    if (s.instanceCount == 0) return;
     for (int id : s.renderList)
       if (ObjectRecord* o = FindObject(id); o && o->instanceSource) instances_[o->instanceSource].push_back(id);
   }
   ~Deletion() {
     // Instances a callback made of objects deleted here go with their sources.
     ObjectsState& s = State();
-    std::vector<const ObjectRecord*> dying;
-    for (const auto& record : dying_) dying.push_back(record.get());
-    std::sort(dying.begin(), dying.end());
-    std::vector<int> orphans;
-    for (const auto& [id, o] : s.objects)
-      if (o->instanceSource && std::binary_search(dying.begin(), dying.end(), o->instanceSource)) orphans.push_back(id);
-    std::sort(orphans.begin(), orphans.end());
-    for (int id : orphans) Delete(id);
+    if (s.instanceCount > 0) {
+      std::vector<const ObjectRecord*> dying;
+      for (const auto& record : dying_) dying.push_back(record.get());
+      std::sort(dying.begin(), dying.end());
+      std::vector<int> orphans;
+      for (const auto& [id, o] : s.objects)
+        if (o->instanceSource && std::binary_search(dying.begin(), dying.end(), o->instanceSource))
+          orphans.push_back(id);
+      std::sort(orphans.begin(), orphans.end());
+      for (int id : orphans) Delete(id);
+    }
     Sweep();
     // Instances before their sources; frames before the records, as their meshes are the mesh
     // lists' entries.
@@ -351,6 +357,7 @@ class Deletion {
     // Out of the table before the callbacks run, so that a callback cannot delete it twice.
     std::unique_ptr<ObjectRecord> record = std::move(it->second);
     s.objects.erase(it);
+    if (record->instanceSource) --s.instanceCount;
     if (!record->deletionCallbacks.empty()) {
       Sweep();
       const auto callbacks = record->deletionCallbacks;
@@ -387,7 +394,7 @@ class Deletion {
     std::sort(ids.begin(), ids.end());
     UniverseForgetObjects(ids);
     for (size_t i = swept_; i < dying_.size(); ++i) ReleaseAnimation(*dying_[i]);
-    std::erase_if(State().renderList, [&](int id) { return std::binary_search(ids.begin(), ids.end(), id); });
+    EraseSorted(State().renderList, std::span<const int>(ids), true);
     swept_ = dying_.size();
   }
 

@@ -168,6 +168,45 @@ TEST_F(ObjectTest, DeletingARangeLeavesTheRightObjectsDrawable) {
   EXPECT_EQ(errorCode(), 0);
 }
 
+// Objects deleted one at a time between creations and draws leave the render list, the draw
+// lists and the visible count exactly as they were less the deleted ones; a source still takes
+// its instance with it. Untextured boxes all sort alike, so they draw in creation order.
+TEST_F(ObjectTest, DeletingOneAtATimeAmongCreationsAndDrawsLeavesTheRightObjectsDrawable) {
+  UsePerspectiveView();
+  auto place = [](int id) {
+    CreateBoxObject(id, 1, 1, 1);
+    SetObjectPosition(id, float(id) - 5.0f, 0, 20);
+  };
+  for (int id = 1; id <= 6; ++id) place(id);
+  InstanceObject(9, 2);
+  SetObjectPosition(9, 4, 2, 20);
+  DrawObjects();
+  EXPECT_EQ(DrawnIds(), (std::vector<int>{1, 2, 3, 4, 5, 6, 9}));
+  EXPECT_EQ(GetVisibleObjectCount(), 7);
+  DeleteObject3D(1);
+  EXPECT_EQ(GetVisibleObjectCount(), 6);
+  EXPECT_EQ(DrawnIds(), (std::vector<int>{2, 3, 4, 5, 6, 9}));
+  place(7);
+  DeleteObject3D(6);
+  EXPECT_EQ(GetVisibleObjectCount(), 5);
+  EXPECT_EQ(state().renderList, (std::vector<int>{2, 3, 4, 5, 9, 7}));
+  DrawObjects();
+  EXPECT_EQ(DrawnIds(), (std::vector<int>{2, 3, 4, 5, 9, 7}));
+  DeleteObject3D(2);  // with its instance
+  EXPECT_EQ(ObjectExists(9), 0);
+  EXPECT_EQ(GetVisibleObjectCount(), 4);
+  place(2);
+  DrawObjects();
+  EXPECT_EQ(DrawnIds(), (std::vector<int>{3, 4, 5, 7, 2}));
+  for (int id : {3, 4, 5, 7, 2}) EXPECT_NE(firstMesh(id).buffer.ref, nullptr) << id;
+  for (int id : {5, 2, 3, 7, 4}) DeleteObject3D(id);
+  EXPECT_EQ(GetObjectCount(), 0);
+  EXPECT_EQ(GetVisibleObjectCount(), 0);
+  DrawObjects();
+  EXPECT_EQ(DrawnIds(), std::vector<int>{});
+  EXPECT_EQ(errorCode(), 0);
+}
+
 TEST_F(ObjectTest, RangeDeletionTakesAnyBounds) {
   for (int id : {1, 5, 9, 22000000}) CreateBoxObject(id, 1, 1, 1);
   DeleteObjectRange(0, 5);
