@@ -33,7 +33,7 @@ struct ObjectsState {
   std::unordered_map<int, std::unique_ptr<ObjectRecord>> objects;
   int tableLength = 0;
   std::vector<int> renderList;  // creation order
-  int instanceCount = 0;        // instances in the table: deletions look for them only when some exist
+  uint64_t objectsMade = 0;
   std::unordered_map<int, std::unique_ptr<MeshRecord>> meshes;
   int meshTableLength = 0;
   bool instancesAllowed = false;

@@ -325,6 +325,8 @@ struct ObjectRecord {
   uint8_t lodBuilt = 0;
   AnimationState animationState;
   ObjectRecord* instanceSource = nullptr;
+  std::vector<int> instanceIds;  // instances of this object in the table, in creation order
+  uint64_t serial = 0;           // how many objects were made before this one
   std::vector<uint8_t> limbVisibility;
   uint8_t textureFactorOn = 0;
   uint32_t textureFactorColour = 0;

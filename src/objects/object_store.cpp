@@ -56,7 +56,8 @@ ObjectRecord* AddObjectRecord(int id, std::unique_ptr<ObjectRecord> record) {
   ObjectsState& s = State();
   GrowObjectTable(id);
   ObjectRecord* r = record.get();
-  if (r->instanceSource) ++s.instanceCount;
+  r->serial = s.objectsMade++;
+  if (r->instanceSource) r->instanceSource->instanceIds.push_back(id);
   s.objects[id] = std::move(record);
   if (std::find(s.renderList.begin(), s.renderList.end(), id) == s.renderList.end()) s.renderList.push_back(id);
   RequestResort();
@@ -314,30 +315,19 @@ namespace {
 // and has its callbacks run one by one; what the deletions share (the buffers, the draw lists,
 // the universe, the render list) is swept once for all of them, so deleting every object costs
 // about as much as walking them once, and deleting one costs about as much as finding it in
-// those lists while no instances exist. Before a callback runs, everything deleted so far is
-// gone as a deletion of its own would have left it.
+// those lists. Before a callback runs, everything deleted so far is gone as a deletion of its
+// own would have left it.
 class Deletion {
  public:
-  Deletion() {
-    ObjectsState& s = State();
-    if (s.instanceCount == 0) return;
-    for (int id : s.renderList)
-      if (ObjectRecord* o = FindObject(id); o && o->instanceSource) instances_[o->instanceSource].push_back(id);
-  }
+  Deletion() : firstMadeAfter_(State().objectsMade) {}
   ~Deletion() {
-    // Instances a callback made of objects deleted here go with their sources.
-    ObjectsState& s = State();
-    if (s.instanceCount > 0) {
-      std::vector<const ObjectRecord*> dying;
-      for (const auto& record : dying_) dying.push_back(record.get());
-      std::sort(dying.begin(), dying.end());
-      std::vector<int> orphans;
-      for (const auto& [id, o] : s.objects)
-        if (o->instanceSource && std::binary_search(dying.begin(), dying.end(), o->instanceSource))
-          orphans.push_back(id);
-      std::sort(orphans.begin(), orphans.end());
-      for (int id : orphans) Delete(id);
-    }
+    // Instances a callback made of objects deleted here go with their sources, at the end.
+    std::vector<int> orphans;
+    for (const auto& record : dying_)
+      if (!record->instanceSource)
+        orphans.insert(orphans.end(), record->instanceIds.begin(), record->instanceIds.end());
+    std::sort(orphans.begin(), orphans.end());
+    for (int id : orphans) Delete(id);
     Sweep();
     // Instances before their sources; frames before the records, as their meshes are the mesh
     // lists' entries.
@@ -357,21 +347,24 @@ class Deletion {
     // Out of the table before the callbacks run, so that a callback cannot delete it twice.
     std::unique_ptr<ObjectRecord> record = std::move(it->second);
     s.objects.erase(it);
-    if (record->instanceSource) --s.instanceCount;
+    // Its source is in the table or dying here, so still there to be told.
+    if (ObjectRecord* source = record->instanceSource) {
+      const int one[] = {id};
+      EraseSorted(source->instanceIds, std::span<const int>(one), true);
+    }
     if (!record->deletionCallbacks.empty()) {
       Sweep();
       const auto callbacks = record->deletionCallbacks;
       for (const auto& [fn, value] : callbacks)
         if (fn) fn(id, value);
     }
-    const ObjectRecord* source = record->instanceSource ? nullptr : record.get();
+    // A source takes the instances that were there when the deletion began.
+    std::vector<int> instances;
+    if (!record->instanceSource)
+      for (int other : record->instanceIds)
+        if (const ObjectRecord* o = FindObject(other); o && o->serial < firstMadeAfter_) instances.push_back(other);
     dying_.push_back(std::move(record));
     ids_.push_back(id);
-    if (!source) return;
-    const auto found = instances_.find(source);
-    if (found == instances_.end()) return;
-    const std::vector<int> instances = std::move(found->second);
-    instances_.erase(found);
     for (int other : instances) Delete(other);
   }
 
@@ -398,7 +391,7 @@ class Deletion {
     swept_ = dying_.size();
   }
 
-  std::unordered_map<const ObjectRecord*, std::vector<int>> instances_;
+  const uint64_t firstMadeAfter_;  // objects made from this serial on came during the deletion
   std::vector<std::unique_ptr<ObjectRecord>> dying_;
   std::vector<int> ids_;
   size_t swept_ = 0;

@@ -49,8 +49,10 @@ void SetDrawStates(gfx::Device& d, bool linear) {
 
 // Quads sharing a texture and blend state go to the device as one triangle list with the
 // triangles a strip of each quad makes, (0, 1, 2) and (1, 3, 2), so the pixels are those of
-// one strip per sprite. 16-bit indices cap a run at 16384 quads.
-constexpr size_t kMaxRunQuads = 16384;
+// one strip per sprite. A run holds at most 4096 quads (16-bit indices would allow 16384): the
+// device keeps room for four of its largest draws in its vertex ring, so that bound keeps the
+// ring near 2 MB instead of 8 MB, and a draw of 4096 quads costs no more per quad than a larger one.
+constexpr size_t kMaxRunQuads = 4096;
 
 const std::vector<uint16_t>& QuadIndices() {
   static const std::vector<uint16_t> indices = [] {

@@ -198,6 +198,30 @@ TEST_F(ObjectTest, DeletingARangeLeavesTheRightObjectsDrawable) {
   EXPECT_EQ(errorCode(), 0);
 }
 
+void InstanceTwoAndRecord(int id, int value) {
+  g_calls.push_back({id, value});
+  InstanceObject(12, 2);
+  AddObjectDeletionCallback(12, &Record, 0);
+}
+
+// A source takes the instances that were there when the deletion began right after itself; one
+// a callback made meanwhile goes after everything else.
+TEST_F(ObjectTest, InstancesMadeDuringADeletionGoLast) {
+  g_calls.clear();
+  SetInstanceCommands(1);
+  for (int id : {1, 2, 3}) CreateBoxObject(id, 1, 1, 1);
+  InstanceObject(10, 2);
+  InstanceObject(11, 1);
+  AddObjectDeletionCallback(1, &InstanceTwoAndRecord, 0);
+  for (int id : {2, 3, 10, 11}) AddObjectDeletionCallback(id, &Record, 0);
+  DeleteObjectRange(1, 3);
+  std::vector<int> order;
+  for (const auto& [id, value] : g_calls) order.push_back(id);
+  EXPECT_EQ(order, (std::vector<int>{1, 11, 2, 10, 3, 12}));
+  EXPECT_EQ(GetObjectCount(), 0);
+  EXPECT_EQ(errorCode(), 0);
+}
+
 // Objects deleted one at a time between creations and draws leave the render list, the draw
 // lists and the visible count exactly as they were less the deleted ones; a source still takes
 // its instance with it. Untextured boxes all sort alike, so they draw in creation order.

@@ -413,10 +413,14 @@ void Device::BindVertexBuffer(uint32_t stream, uint32_t buffer, size_t offset, u
 void Device::ForgetVertexBuffers() { vaoBuffers_.fill(VaoBuffer{}); }
 
 bool Device::ReserveRing(size_t vertexBytes, size_t indexBytes) {
-  // A draw larger than a segment gets larger rings, up to a limit.
-  size_t v = vertexRingSize_, i = indexRingSize_;
-  while (v / kRingSegments < vertexBytes + 4 && v < kMaxRingBytes) v *= 2;
-  while (i / kRingSegments < indexBytes && i < kMaxRingBytes) i *= 2;
+  // A draw larger than a segment gets rings whose segments just hold it (in steps of 64 KB),
+  // up to a limit: doubling would leave up to half of a large ring unused.
+  auto fitted = [](size_t size, size_t drawBytes) {
+    if (size / kRingSegments >= drawBytes) return size;
+    const size_t segment = (drawBytes + 0xFFFF) & ~size_t(0xFFFF);
+    return std::max(size, std::min(segment * kRingSegments, kMaxRingBytes));
+  };
+  const size_t v = fitted(vertexRingSize_, vertexBytes + 4), i = fitted(indexRingSize_, indexBytes);
   if (v != vertexRingSize_ || i != indexRingSize_) {
     if (!MakeCurrent()) return false;
     FlushBatch();

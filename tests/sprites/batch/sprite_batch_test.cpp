@@ -2,6 +2,7 @@
 // merged into few device draws) shows the same pixels as each sprite pasted alone, in priority
 // order, with the device's own merging off.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -15,6 +16,16 @@ namespace zarvo::test {
 namespace {
 
 using namespace zarvo::sprites;
+
+// llvmpipe fills a screen tile on its fast "linear" path only when everything drawn into that
+// tile in one scene can take it, and that path rounds the texel lookups of a scaled image apart
+// from its general path. Which tiles qualify then depends on how the draws fall into scenes, so
+// two ways of drawing the same quads (merged, one by one) are compared with that path off. The
+// rasteriser reads the setting once, before the first GL context of the process.
+[[maybe_unused]] const bool kLinearPathOff = [] {
+  if (!std::getenv("LP_PERF")) setenv("LP_PERF", "no_rast_linear", 1);
+  return true;
+}();
 
 class SpriteBatchTest : public SpriteTest {
  protected:
@@ -39,7 +50,7 @@ TEST_F(SpriteBatchTest, MergedQuadsShowTheSamePixelsAsSpritesDrawnOneByOne) {
   MakePatternImage(1, 32, 2654435761u);
   MakePatternImage(2, 16, 40503u);
   MakePatternImage(3, 8, 97u);
-  // More than one merged draw holds (16384 quads) of one image at priority 0, then a mix.
+  // More than four merged draws hold (4096 quads each) of one image at priority 0, then a mix.
   constexpr int kPlain = 16500, kMixed = 900, kCount = kPlain + kMixed;
   for (int id = 1; id <= kPlain; ++id) PlaceSprite(id, (id * 37) % 600, (id * 53) % 440, 1);
   auto priority = [&](int id) { return id <= kPlain ? 0 : id % 5 - 1; };  // -1 is never drawn
@@ -62,7 +73,7 @@ TEST_F(SpriteBatchTest, MergedQuadsShowTheSamePixelsAsSpritesDrawnOneByOne) {
   DrawSprites();
   const uint64_t merged = d->Stats().drawCalls - drawsBefore;
   const std::vector<uint32_t> batched = ReadBackBuffer();
-  EXPECT_LE(merged, uint64_t(kMixed) + 2);  // the 16500 quads of one image take two draws
+  EXPECT_LE(merged, uint64_t(kMixed) + 5);  // the 16500 quads of one image take five draws
 
   // Reference: priority order, ties in creation order, each sprite drawn alone.
   std::vector<int> order(kCount);
