@@ -133,7 +133,9 @@ void ReadIndex(Store& s) {
   s.headerValid = true;
   uint64_t at = sizeof(kMagic) + 4 + idLength;
   s.validEnd = at;
-  while (at + kEntryHeaderBytes <= size) {
+  // Past the size this process would write, the rest is left unread (and dropped when the file
+  // is next written).
+  while (at + kEntryHeaderBytes <= std::min(size, kMaxFileBytes)) {
     Key key;
     Entry e;
     if (!ReadValue(in, &key.high) || !ReadValue(in, &key.low) || !ReadValue(in, &e.format) ||
@@ -160,8 +162,10 @@ Store& IndexedStore() {
     s.identity = DriverIdentity();
     GLint count = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &count);
-    s.formats.assign(size_t(std::clamp(count, 0, 64)), 0);
-    if (!s.formats.empty()) glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, s.formats.data());
+    if (count > 0 && count <= 1024) {  // GL writes them all: the list must hold every one
+      s.formats.assign(size_t(count), 0);
+      glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, s.formats.data());
+    }
     ReadIndex(s);
   }
   return s;
