@@ -343,15 +343,7 @@ TEST_F(GfxTest, GammaRampIsKeptAndApplied) {
   dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
   ASSERT_EQ(dev().Present(nullptr, nullptr), D3D_OK);
   EXPECT_EQ(Rgb(ReadTarget()[0]), 0xFFFFFFu);
-  std::unique_ptr<Surface> front;
-  DisplayMode desktop;
-  d3d_->GetAdapterDisplayMode(0, &desktop);
-  ASSERT_EQ(dev().CreateOffscreenPlainSurface(desktop.Width, desktop.Height, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front),
-            D3D_OK);
-  ASSERT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(window_, &wx, &wy);
-  auto px = ReadSurfaceMemory(front.get(), uint32_t(wx) + 5, uint32_t(wy) + 5);
+  const uint32_t px = Shown()[5 * kWidth + 5];
   EXPECT_NEAR(int((px >> 16) & 0xFF), 254, 1);
   EXPECT_NEAR(int((px >> 8) & 0xFF), 128, 1);
   EXPECT_EQ(px & 0xFF, 0u);
@@ -364,25 +356,20 @@ TEST_F(GfxTest, PresentStretchesTheSourceRectangle) {
   dev().Clear(1, &topLeft, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
   const Rect source{0, 0, 32, 24};  // the red block fills the top-left quarter of the window
   ASSERT_EQ(dev().Present(&source, nullptr), D3D_OK);
-  std::unique_ptr<Surface> front;
-  DisplayMode desktop;
-  d3d_->GetAdapterDisplayMode(0, &desktop);
-  dev().CreateOffscreenPlainSurface(desktop.Width, desktop.Height, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front);
-  ASSERT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(window_, &wx, &wy);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 10, uint32_t(wy) + 10)), 0xFF0000u);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 100, uint32_t(wy) + 80)), 0x0000FFu);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 40, uint32_t(wy) + 20)), 0xFF0000u);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 70, uint32_t(wy) + 20)), 0x0000FFu);
+  std::vector<uint32_t> shown = Shown();
+  auto at = [&](uint32_t x, uint32_t y) { return Rgb(shown[y * kWidth + x]); };
+  EXPECT_EQ(at(10, 10), 0xFF0000u);
+  EXPECT_EQ(at(100, 80), 0x0000FFu);
+  EXPECT_EQ(at(40, 20), 0xFF0000u);
+  EXPECT_EQ(at(70, 20), 0x0000FFu);
   // A destination rectangle updates only that part of the window.
   dev().Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
   const Rect band{0, 0, 128, 10};
   ASSERT_EQ(dev().Present(&band, &band), D3D_OK);
-  ASSERT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 70, uint32_t(wy) + 5)), 0x00FF00u);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 70, uint32_t(wy) + 20)), 0x0000FFu);
-  EXPECT_EQ(Rgb(ReadSurfaceMemory(front.get(), uint32_t(wx) + 10, uint32_t(wy) + 20)), 0xFF0000u);
+  shown = Shown();
+  EXPECT_EQ(at(70, 5), 0x00FF00u);
+  EXPECT_EQ(at(70, 20), 0x0000FFu);
+  EXPECT_EQ(at(10, 20), 0xFF0000u);
 }
 
 TEST_F(GfxTest, StateBlocksRecordCaptureAndApply) {

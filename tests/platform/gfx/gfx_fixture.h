@@ -98,6 +98,23 @@ class GfxTest : public ::testing::Test {
     return pixels;
   }
 
+  // The window's pixels as the X server shows them (from a copy of the whole desktop), rows top
+  // first, kWidth x kHeight.
+  std::vector<uint32_t> Shown() {
+    DisplayMode desktop;
+    d3d_->GetAdapterDisplayMode(0, &desktop);
+    std::unique_ptr<Surface> front;
+    EXPECT_EQ(dev().CreateOffscreenPlainSurface(desktop.Width, desktop.Height, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front),
+              D3D_OK);
+    EXPECT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) pixels.push_back(ReadSurfaceMemory(front.get(), uint32_t(wx) + x, uint32_t(wy) + y));
+    return pixels;
+  }
+
   // One 32-bit pixel of a memory surface.
   static uint32_t ReadSurfaceMemory(Surface* s, uint32_t x, uint32_t y) {
     LockedRect lr;

@@ -9,21 +9,6 @@ namespace {
 
 class PresentTest : public GfxTest {
  protected:
-  std::vector<uint32_t> Shown() {
-    DisplayMode desktop;
-    d3d_->GetAdapterDisplayMode(0, &desktop);
-    std::unique_ptr<Surface> front;
-    EXPECT_EQ(dev().CreateOffscreenPlainSurface(desktop.Width, desktop.Height, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front),
-              D3D_OK);
-    EXPECT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(window_, &wx, &wy);
-    std::vector<uint32_t> pixels;
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x) pixels.push_back(ReadSurfaceMemory(front.get(), uint32_t(wx) + x, uint32_t(wy) + y));
-    return pixels;
-  }
-
   static GammaRamp Identity() {
     GammaRamp ramp;
     for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = uint16_t(i * 257);

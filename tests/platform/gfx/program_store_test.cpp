@@ -56,15 +56,7 @@ class ProgramStoreTest : public GfxTest {
     EXPECT_EQ(Rgb(ReadTarget()[size_t(kWidth) * 40 + 60]), 0x008040u);
     SDL_ShowWindow(window_);
     ASSERT_EQ(dev().Present(nullptr, nullptr), D3D_OK);
-    std::unique_ptr<Surface> front;
-    DisplayMode desktop;
-    d3d_->GetAdapterDisplayMode(0, &desktop);
-    ASSERT_EQ(dev().CreateOffscreenPlainSurface(desktop.Width, desktop.Height, FMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front),
-              D3D_OK);
-    ASSERT_EQ(dev().GetFrontBufferData(0, front.get()), D3D_OK);
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(window_, &wx, &wy);
-    const uint32_t shown = ReadSurfaceMemory(front.get(), uint32_t(wx) + 60, uint32_t(wy) + 40);
+    const uint32_t shown = Shown()[40 * kWidth + 60];
     EXPECT_EQ((shown >> 16) & 0xFF, 0u);
     EXPECT_NEAR(int((shown >> 8) & 0xFF), 64, 1);
     EXPECT_NEAR(int(shown & 0xFF), 64, 1);
